@@ -1,0 +1,32 @@
+// Windows path syntax, parsed as text so that it runs (and is tested) anywhere.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+// The components of a Windows path, the way the system compares paths: the
+// prefix ("C:", "\\server\share", "\\?\C:"), the root separator as "\", then each
+// name; "." steps are dropped (but a leading one is kept), ".." steps are kept and
+// repeated separators count once. "/" separates like "\" except in "\\?\" paths.
+std::vector<std::u16string_view> path_components(std::u16string_view path);
+
+// Component-by-component equality and prefix test; an empty base contains nothing.
+bool paths_equal(std::u16string_view a, std::u16string_view b);
+bool path_starts_with(std::u16string_view path, std::u16string_view base);
+
+// The last name of a path: trailing separators and "." steps don't count; a path
+// that ends in a root, a prefix or ".." has none.
+std::optional<std::u16string_view> last_path_component(std::u16string_view path);
+
+// The install-folder name test: the last component, as text, equals "Velmo"
+// ignoring ASCII case.
+bool is_product_folder_name(std::u16string_view path);
+
+// Joins with one backslash unless `base` is empty or already ends in a separator.
+std::u16string join_path(std::u16string_view base, std::u16string_view name);
+
+}  // namespace velmo

@@ -1,0 +1,121 @@
+#include "platform/process_win.hpp"
+
+#include <windows.h>
+
+#include "platform/handles_win.hpp"
+#include "platform/process.hpp"
+#include "platform/text_win.hpp"
+
+namespace velmo {
+
+namespace {
+
+std::u16string system_folder(UINT (*getter)(LPWSTR, UINT)) {
+  wchar_t buffer[MAX_PATH + 1];
+  const UINT n = getter(buffer, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return {};
+  return std::u16string(as_u16(std::wstring_view(buffer, n)));
+}
+
+std::u16string environment_value(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+  value.resize(n);
+  return std::u16string(as_u16(value));
+}
+
+struct Started {
+  unique_handle process;
+  unique_handle thread;
+};
+
+Result<Started> start(std::u16string_view bare_name, std::wstring command_line,
+                      StartOptions options, const wchar_t* working_dir = nullptr,
+                      const std::filesystem::path* full_path = nullptr) {
+  std::filesystem::path program;
+  if (full_path != nullptr) {
+    program = *full_path;
+  } else {
+    auto found = find_program(bare_name);
+    if (!found) return fail(found.error());
+    program = std::move(*found);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.no_window ? CREATE_NO_WINDOW : 0);
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                      nullptr, working_dir, &startup, &info)) {
+    return fail(last_os_error_text());
+  }
+  return Started{unique_handle(info.hProcess), unique_handle(info.hThread)};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> current_exe_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    SetLastError(0);
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return fail(last_os_error_text());
+    if (n < buffer.size() && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      buffer.resize(n);
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
+  std::vector<std::u16string> folders;
+  if (auto exe = current_exe_path()) {
+    folders.push_back(std::u16string(as_u16(exe->parent_path().native())));
+  }
+  folders.push_back(system_folder(GetSystemDirectoryW));
+  folders.push_back(system_folder(GetWindowsDirectoryW));
+  for (auto& entry : split_path_variable(environment_value(L"PATH"))) {
+    folders.push_back(std::move(entry));
+  }
+  auto found = find_program_in(bare_name, folders, [](const std::u16string& candidate) {
+    const DWORD attributes = GetFileAttributesW(to_wide(candidate).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  });
+  if (!found) return fail(std::string(PROGRAM_NOT_FOUND));
+  return make_path(*found);
+}
+
+Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
+                                           const std::vector<std::u16string>& args,
+                                           StartOptions options) {
+  auto started = start(bare_name, to_wide(build_command_line(bare_name, args)), options);
+  if (!started) return fail(started.error());
+  if (WaitForSingleObject(started->process.get(), INFINITE) != WAIT_OBJECT_0) {
+    return fail(last_os_error_text());
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(started->process.get(), &code)) return fail(last_os_error_text());
+  return static_cast<std::uint32_t>(code);
+}
+
+Status start_program_detached(std::u16string_view bare_name, std::u16string_view raw_args,
+                              StartOptions options) {
+  std::u16string line = build_command_line(bare_name, {});
+  line += u' ';
+  line += raw_args;
+  auto started = start(bare_name, to_wide(line), options);
+  if (!started) return fail(started.error());
+  return {};
+}
+
+Status start_program_at(const std::filesystem::path& program,
+                        const std::filesystem::path& working_dir) {
+  std::wstring line = L"\"" + program.native() + L"\"";
+  auto started = start(u"", line, {}, working_dir.c_str(), &program);
+  if (!started) return fail(started.error());
+  return {};
+}
+
+}  // namespace velmo

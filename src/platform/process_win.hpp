@@ -1,0 +1,41 @@
+// Starting programs: by bare name the way the system finds a program given
+// without a folder (the running program's folder, the system folder, the Windows
+// folder, then PATH; never the current folder), and the running program's path.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace velmo {
+
+// The path of the running executable, or the system's error text.
+Result<std::filesystem::path> current_exe_path();
+
+// Finds BARE_NAME.exe; "program not found" when it is nowhere.
+Result<std::filesystem::path> find_program(std::u16string_view bare_name);
+
+struct StartOptions {
+  bool no_window = false;  // CREATE_NO_WINDOW
+};
+
+// Starts the program with quoted arguments, inherited streams, environment and
+// current folder, waits with no time limit and gives its exit code.
+Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
+                                           const std::vector<std::u16string>& args,
+                                           StartOptions options);
+
+// Starts the program with RAW_ARGS put after its quoted name unchanged, and does
+// not wait for it.
+Status start_program_detached(std::u16string_view bare_name, std::u16string_view raw_args,
+                              StartOptions options);
+
+// Starts PROGRAM (a full path) without arguments in WORKING_DIR, not waited for.
+Status start_program_at(const std::filesystem::path& program,
+                        const std::filesystem::path& working_dir);
+
+}  // namespace velmo

@@ -1,0 +1,41 @@
+// Windows text: wide strings, paths as text, and the system's error text.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace velmo {
+
+inline std::u16string_view as_u16(std::wstring_view text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+inline std::wstring_view as_wide(std::u16string_view text) {
+  return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+inline std::wstring to_wide(std::u16string_view text) { return std::wstring(as_wide(text)); }
+
+// UTF-8 to a wide string (invalid bytes become U+FFFD).
+std::wstring widen(std::string_view utf8);
+
+// UTF-16 to UTF-8 with unpaired surrogates replaced by U+FFFD.
+std::string narrow(std::wstring_view wide);
+
+// A path as text: UTF-8, invalid UTF-16 replaced by U+FFFD. Never uses
+// std::filesystem's own conversions, which fail on such paths.
+std::string path_text(const std::filesystem::path& path);
+
+inline std::filesystem::path make_path(std::u16string_view text) {
+  return std::filesystem::path(to_wide(text));
+}
+
+// "Message (os error CODE)" for a Windows error code.
+std::string os_error_text(std::uint32_t code);
+std::string last_os_error_text();
+std::string error_code_text(const std::error_code& error);
+
+}  // namespace velmo
