@@ -1,0 +1,38 @@
+# The loopback HTTPS test server that every Windows test runs with: a CTest
+# fixture starts it (and trusts its CA inside the build's Wine prefix) before the
+# first test that needs it and stops it after the last one.
+#
+# The server listens on 127.0.0.1:VELMO_TEST_PORT (its CONNECT proxy on the next
+# port) and serves the folder build/<tree>/test-server/vels under /vels/. The
+# test build downloads from it: without a VELMO_DOWNLOAD_BASE of its own the
+# tree gets DOWNLOAD_BASE = https://localhost:VELMO_TEST_PORT/vels/; a base of
+# that form with another port moves the server to that port.
+set(VELMO_TEST_PORT 47443 CACHE STRING "Port of the loopback HTTPS test server (its proxy uses the next one)")
+
+if(VELMO_DOWNLOAD_BASE MATCHES "^https://localhost:([0-9]+)/vels/$")
+  set(VELMO_TEST_SERVER_PORT ${CMAKE_MATCH_1})
+elseif(NOT VELMO_DOWNLOAD_BASE)
+  set(VELMO_TEST_SERVER_PORT ${VELMO_TEST_PORT})
+  target_compile_definitions(velmo_core PUBLIC
+    VELMO_DOWNLOAD_BASE="https://localhost:${VELMO_TEST_SERVER_PORT}/vels/")
+else()
+  set(VELMO_TEST_SERVER_PORT ${VELMO_TEST_PORT})
+  message(WARNING "VELMO_DOWNLOAD_BASE is ${VELMO_DOWNLOAD_BASE}: the Windows tests that download "
+                  "expect https://localhost:${VELMO_TEST_SERVER_PORT}/vels/")
+endif()
+
+set(VELMO_TEST_SERVER_FIXTURE velmo_test_server)
+set(velmo_fixture_script ${PROJECT_SOURCE_DIR}/tests/tools/test_server_fixture)
+
+add_test(NAME test_server_start
+  COMMAND ${velmo_fixture_script} start ${CMAKE_BINARY_DIR} ${VELMO_TEST_SERVER_PORT})
+add_test(NAME test_server_stop COMMAND ${velmo_fixture_script} stop ${CMAKE_BINARY_DIR})
+set_tests_properties(test_server_start PROPERTIES FIXTURES_SETUP ${VELMO_TEST_SERVER_FIXTURE})
+set_tests_properties(test_server_stop PROPERTIES FIXTURES_CLEANUP ${VELMO_TEST_SERVER_FIXTURE})
+
+# Every other test of this folder needs the server.
+get_property(velmo_tests DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM velmo_tests test_server_start test_server_stop)
+if(velmo_tests)
+  set_tests_properties(${velmo_tests} PROPERTIES FIXTURES_REQUIRED ${VELMO_TEST_SERVER_FIXTURE})
+endif()
