@@ -99,6 +99,25 @@ TEST_F(Shortcuts, WritesTheLinkAndReplacesAnOldOne) {
   EXPECT_EQ(read_file(link), b);
 }
 
+TEST_F(Shortcuts, FiveGibTargetGivesItsLow32Bits) {
+  {
+    // A sparse 5 GiB file: the size is set, no data written.
+    HANDLE file = CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 5ll << 30;
+    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized);
+  }
+  const fs::path link = root_ / L"links" / L"Velmo.lnk";
+  auto written = write_shortcut(link, target_, install_dir_);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(u32_at(read_file(link), 52), 1u << 30);
+  std::error_code ec;
+  fs::resize_file(target_, 0, ec);
+}
+
 TEST_F(Shortcuts, CreatesAMissingStartMenuFolder) {
   const fs::path roaming = root_ / L"Roaming";
   auto lookup = [&](KnownFolder id) -> std::optional<fs::path> {
