@@ -37,3 +37,6 @@ if(velmo_tests)
   set_tests_properties(${velmo_tests} PROPERTIES FIXTURES_REQUIRED ${VELMO_TEST_SERVER_FIXTURE})
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/shortcuts.cmake OPTIONAL)
+
+# The headless runner velmo-run.exe and the locks of the tests that share user state.
+include(${CMAKE_CURRENT_LIST_DIR}/velmo_run.cmake)

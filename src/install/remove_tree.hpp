@@ -1,0 +1,31 @@
+// Removing files and folders without following links: a link (a symbolic link or
+// a junction) met at the top or anywhere inside is removed as a link, and what it
+// points to is left whole.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace velmo {
+
+struct FolderEntry {
+  std::wstring name;
+  unsigned long attributes = 0;  // as the listing reports them, links not followed
+};
+
+// The direct entries of `dir` ("." and ".." left out). A folder that can't be
+// listed gives nothing; an error part-way ends the list where it stopped.
+std::vector<FolderEntry> list_folder(const std::filesystem::path& dir);
+
+// Removes `path` whatever it is: a file is deleted, a link is removed as a link, a
+// folder is removed with everything in it. Stops at the first failure with the
+// system's error text; what was removed before stays removed.
+Status remove_tree(const std::filesystem::path& path);
+
+// The same for an entry whose attributes a listing already gave.
+Status remove_tree(const std::filesystem::path& path, unsigned long attributes);
+
+}  // namespace velmo
