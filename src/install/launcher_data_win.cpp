@@ -1,0 +1,182 @@
+// The launcher data folder, tar, the game package and settings.json.
+//
+//   1. Helpers        – temporary paths, standard error, whole-file read and write
+//   2. Data folder    – launcher_data_dir
+//   3. Unpacking      – unpack_zip
+//   4. Settings       – update_launcher_settings
+//   5. Game package   – install_game_package
+#include "install/launcher_data.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "install/constants.hpp"
+#include "install/download.hpp"
+#include "install/settings_json.hpp"
+#include "platform/handles_win.hpp"
+#include "platform/process_win.hpp"
+#include "platform/text_win.hpp"
+
+namespace velmo {
+namespace fs = std::filesystem;
+
+// ---- 1. Helpers -------------------------------------------------------------------
+
+fs::path temporary_file_path(std::string_view name) {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  std::wstring folder(buffer, length <= MAX_PATH ? length : 0);
+  return fs::path(folder) / widen(name);
+}
+
+namespace {
+
+// Standard error may be missing (a windowed start) or refuse the write (a closed
+// pipe); either way the line is dropped.
+void write_standard_error(std::string_view text) {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+    if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+  unique_file file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (got == 0) return content;
+    content.append(buffer, got);
+  }
+}
+
+Status write_whole_file(const fs::path& path, std::string_view content) {
+  unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return fail(last_os_error_text());
+  while (!content.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 20));
+    if (!WriteFile(file.get(), content.data(), chunk, &written, nullptr)) return fail(last_os_error_text());
+    content.remove_prefix(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+void skip_optional_step(const JobHandle& job, std::string_view what, std::string_view sentence) {
+  set_step(job, 0.97f, "Done");
+  std::string line = "VELMO installer: ";
+  line += what;
+  line += " skipped: ";
+  line += sentence;
+  line += '\n';
+  write_standard_error(line);
+}
+
+// ---- 2. Data folder ---------------------------------------------------------------
+
+Result<fs::path> launcher_data_dir(const KnownFolderLookup& lookup) {
+  const std::optional<fs::path> roaming = lookup(KnownFolder::RoamingAppData);
+  if (!roaming) return fail("Couldn't find your user folder.");
+  fs::path dir = *roaming / fs::path(to_wide(LAUNCHER_DATA_FOLDER));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail("Couldn't create " + path_text(dir) + ": " + error_code_text(ec));
+  return dir;
+}
+
+// ---- 3. Unpacking -----------------------------------------------------------------
+
+Result<std::uint32_t> unpack_zip(const fs::path& zip, const fs::path& target) {
+  return run_program_and_wait(u"tar", {u"-xf", std::u16string(as_u16(zip.native())), u"-C",
+                                       std::u16string(as_u16(target.native()))},
+                              StartOptions{.no_window = true});
+}
+
+// ---- 4. Settings ------------------------------------------------------------------
+
+Status update_launcher_settings(const fs::path& versions_dir, const fs::path& minecraft_dir) {
+  const fs::path settings = versions_dir.parent_path() / L"settings.json";
+  const std::optional<std::string> old_text = read_whole_file(settings);
+  const std::string text = updated_settings_text(
+      old_text ? std::optional<std::string_view>(*old_text) : std::nullopt, GAME_BUILD_ID,
+      path_text(minecraft_dir));
+  if (Status written = write_whole_file(settings, text); !written)
+    return fail("Couldn't write " + path_text(settings) + ": " + written.error());
+  return {};
+}
+
+// ---- 5. Game package --------------------------------------------------------------
+
+namespace {
+
+// Removes the step's temporary files on every way out; the normal path has
+// already removed them.
+struct TemporaryFiles {
+  fs::path part;
+  fs::path zip;
+  ~TemporaryFiles() {
+    DeleteFileW(part.c_str());
+    DeleteFileW(zip.c_str());
+  }
+};
+
+Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
+  Result<fs::path> data_dir = launcher_data_dir(lookup);
+  if (!data_dir) return fail(data_dir.error());
+  const fs::path versions = *data_dir / L"versions";
+  const fs::path marker = versions / widen(GAME_BUILD_ID) / L".installed";
+  std::error_code ec;
+  if (fs::is_regular_file(marker, ec)) return {};
+
+  const std::string id = std::to_string(GetCurrentProcessId());
+  const TemporaryFiles temp{temporary_file_path("velmo-game-" + id + ".part"),
+                            temporary_file_path("velmo-game-" + id + ".zip")};
+
+  if (auto got = download_to_file(GAME_PACKAGE_URL, temp.part, job, 0.965f, 0.99f, "Installing game files");
+      !got)
+    return fail(got.error());
+
+  const std::uintmax_t size = fs::file_size(temp.part, ec);
+  if (ec || size < MIN_GAME_DOWNLOAD_BYTES) {
+    DeleteFileW(temp.part.c_str());
+    return fail("The game download is too small; check GAME_URL on the server.");
+  }
+  if (!MoveFileExW(temp.part.c_str(), temp.zip.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return fail("Disk error: " + last_os_error_text());
+
+  set_step(job, 0.993f, "Unpacking game files");
+  fs::create_directories(versions, ec);
+  if (ec) return fail("Couldn't create " + path_text(versions) + ": " + error_code_text(ec));
+
+  const Result<std::uint32_t> code = unpack_zip(temp.zip, versions);
+  if (!code) return fail("Couldn't unpack the game files (is tar missing?): " + code.error());
+  DeleteFileW(temp.zip.c_str());
+  if (*code != 0) return fail("Couldn't unpack the game files.");
+
+  if (!fs::is_regular_file(marker, ec))
+    return fail("The game package didn't contain " + std::string(GAME_BUILD_ID) + "/.");
+  return update_launcher_settings(versions, *data_dir / L"minecraft");
+}
+
+}  // namespace
+
+void install_game_package(const JobHandle& job, const KnownFolderLookup& lookup) {
+  if (Status done = game_package_steps(job, lookup); !done)
+    skip_optional_step(job, "game package", done.error());
+}
+
+}  // namespace velmo

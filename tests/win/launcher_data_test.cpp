@@ -1,0 +1,257 @@
+// The launcher data folder, tar and the game package, end to end against the
+// loopback test server with the test tar.exe.
+#include "install/launcher_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/process_win.hpp"
+#include "platform/text_win.hpp"
+#include "win/support/launcher_data_fixture.hpp"
+#include "win/support/test_server.hpp"
+#include "win/support/zip_writer.hpp"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipEntry;
+
+constexpr std::string_view SKIP = "VELMO installer: game package skipped: ";
+
+// A game package of exactly SIZE bytes; the marker is left out on request.
+std::string game_zip_of_size(std::size_t size, bool with_marker = true) {
+  std::vector<ZipEntry> entries = {{"velmo-1.0.1/filler.bin", ""}};
+  if (with_marker) entries.push_back({"velmo-1.0.1/.installed", ""});
+  const std::size_t overhead = test::make_zip(entries).size();
+  entries[0].content.assign(size - overhead, 'x');
+  return test::make_zip(entries);
+}
+
+std::string fresh_settings(const fs::path& minecraft_dir) {
+  std::string escaped;
+  for (char c : path_text(minecraft_dir)) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return "{\n  \"minecraft_dir\": \"" + escaped + "\",\n  \"selected\": \"velmo-1.0.1\"\n}";
+}
+
+class GamePackage : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::is_regular_file(test::tools_dir() / L"tar.exe")); }
+  void TearDown() override { test::remove_served_file("velmo-game.zip"); }
+
+  // Runs the step; gives what it wrote to standard error.
+  std::string run() {
+    return test::capture_standard_error([&] { install_game_package(job, roaming.roaming_lookup()); });
+  }
+
+  fs::path data_dir() const { return roaming.path() / L"kovrun"; }
+  fs::path versions() const { return data_dir() / L"versions"; }
+  fs::path marker() const { return versions() / L"velmo-1.0.1" / L".installed"; }
+  fs::path settings() const { return data_dir() / L"settings.json"; }
+  std::vector<fs::path> leftovers() const {
+    return test::temporary_files_starting_with(L"velmo-game-" + std::to_wstring(GetCurrentProcessId()) + L".");
+  }
+  void expect_skip(const std::string& err, std::string_view sentence) {
+    EXPECT_EQ(err, std::string(SKIP) + std::string(sentence) + "\n");
+    const JobProgress p = copy_job_progress(job);
+    EXPECT_EQ(p.step, "Done");
+    EXPECT_EQ(p.progress, 0.97f);
+  }
+
+  test::PrivateFolder roaming{L"velmo-h4-game"};
+  test::ScopedPath path{test::path_with_test_tools()};
+  JobHandle job = make_job();
+};
+
+TEST_F(GamePackage, InstallsFromTheServerAndWritesSettings) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'200'000)));
+  test::ProgressRecorder recorder(job);
+  const std::string err = run();
+  const auto seen = recorder.stop();
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(fs::is_regular_file(marker()));
+  EXPECT_TRUE(fs::is_regular_file(versions() / L"velmo-1.0.1" / L"filler.bin"));
+  EXPECT_EQ(test::read_file(settings()), fresh_settings(data_dir() / L"minecraft"));
+  EXPECT_TRUE(leftovers().empty());
+  const JobProgress p = copy_job_progress(job);
+  EXPECT_EQ(p.step, "Unpacking game files");
+  EXPECT_EQ(p.progress, 0.993f);
+  for (const JobProgress& s : seen) {
+    if (s.step == "Installing game files") {
+      EXPECT_GE(s.progress, 0.965f);
+      EXPECT_LE(s.progress, 0.99f);
+    } else if (!s.step.empty()) {
+      EXPECT_EQ(s.step, "Unpacking game files");
+    }
+  }
+}
+
+TEST_F(GamePackage, SmallestAcceptedSizeIsOneMiB) {
+  const struct {
+    std::size_t size;
+    bool accepted;
+  } cases[] = {{1'048'575, false}, {1'048'576, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::error_code ec;
+    fs::remove_all(data_dir(), ec);
+    job = make_job();
+    ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(c.size)));
+    const std::string err = run();
+    if (c.accepted) {
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(fs::is_regular_file(marker()));
+      EXPECT_TRUE(fs::is_regular_file(settings()));
+    } else {
+      expect_skip(err, "The game download is too small; check GAME_URL on the server.");
+      EXPECT_FALSE(fs::exists(marker()));
+      EXPECT_FALSE(fs::exists(settings()));
+    }
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+TEST_F(GamePackage, MarkerPresentChangesNothing) {
+  // Nothing is served: any download would fail and show on standard error.
+  test::write_file(marker(), "");
+  for (const bool with_settings : {true, false}) {
+    SCOPED_TRACE(with_settings);
+    const std::string odd = "{\"selected\":  3,\n\"a\":[1 ,2]}\r\n";
+    std::error_code ec;
+    fs::remove(settings(), ec);
+    if (with_settings) test::write_file(settings(), odd);
+    EXPECT_EQ(run(), "");
+    if (with_settings)
+      EXPECT_EQ(test::read_file(settings()), odd);
+    else
+      EXPECT_FALSE(fs::exists(settings()));
+    const JobProgress p = copy_job_progress(job);
+    EXPECT_EQ(p.step, "");
+    EXPECT_EQ(p.progress, 0.0f);
+  }
+}
+
+TEST_F(GamePackage, FolderNamedLikeTheMarkerDoesNotCount) {
+  fs::create_directories(marker());
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", "tiny"));
+  expect_skip(run(), "The game download is too small; check GAME_URL on the server.");
+}
+
+TEST_F(GamePackage, TarExitCodeOneRemovesTheZip) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
+  test::ScopedEnvironment fail_tar(L"VELMO_TEST_TAR_EXIT", L"1");
+  expect_skip(run(), "Couldn't unpack the game files.");
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_FALSE(fs::exists(settings()));
+}
+
+TEST_F(GamePackage, NoTarAnywhere) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
+  test::ScopedPath empty(L"");
+  ASSERT_FALSE(find_program(u"tar")) << "a tar.exe lies beside the test or in the system folders";
+  expect_skip(run(), "Couldn't unpack the game files (is tar missing?): program not found");
+  EXPECT_FALSE(fs::exists(settings()));
+}
+
+TEST_F(GamePackage, PackageWithoutTheMarker) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576, false)));
+  expect_skip(run(), "The game package didn't contain velmo-1.0.1/.");
+  EXPECT_FALSE(fs::exists(settings()));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(GamePackage, FailedDownloadIsASkip) {
+  test::remove_served_file("velmo-game.zip");
+  expect_skip(run(), "The server answered 404. Check DOWNLOAD_URL.");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(GamePackage, NoUserFolder) {
+  const std::string err = test::capture_standard_error(
+      [&] { install_game_package(job, [](KnownFolder) { return std::optional<fs::path>(); }); });
+  expect_skip(err, "Couldn't find your user folder.");
+  auto dir = launcher_data_dir([](KnownFolder) { return std::optional<fs::path>(); });
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error(), "Couldn't find your user folder.");
+}
+
+TEST_F(GamePackage, SkipLineWithoutStandardError) {
+  // No standard error at all, and one whose reader has gone away: the line is
+  // dropped and the step still ends in "Done".
+  const HANDLE old = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, nullptr);
+  install_game_package(job, [](KnownFolder) { return std::optional<fs::path>(); });
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  CloseHandle(read_end);
+  SetStdHandle(STD_ERROR_HANDLE, write_end);
+  install_game_package(job, [](KnownFolder) { return std::optional<fs::path>(); });
+  SetStdHandle(STD_ERROR_HANDLE, old);
+  CloseHandle(write_end);
+  EXPECT_EQ(copy_job_progress(job).step, "Done");
+}
+
+TEST(LauncherData, FolderIsCreatedOrReported) {
+  test::PrivateFolder roaming(L"velmo-h4-data");
+  auto dir = launcher_data_dir(roaming.roaming_lookup());
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(*dir, roaming.path() / L"kovrun");
+  EXPECT_TRUE(fs::is_directory(*dir));
+  EXPECT_TRUE(launcher_data_dir(roaming.roaming_lookup()));  // already there
+
+  // A file where a parent folder should be.
+  test::write_file(roaming.path() / L"file", "x");
+  auto blocked = launcher_data_dir([&](KnownFolder) { return std::optional(roaming.path() / L"file"); });
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("Couldn't create " + path_text(roaming.path() / L"file" / L"kovrun") + ": "))
+      << blocked.error();
+}
+
+TEST(LauncherData, SettingsKeepOtherMembers) {
+  test::PrivateFolder data(L"velmo-h4-settings");
+  test::write_file(data.path() / L"settings.json", R"({"theme": {"dark": true}, "selected": 1})");
+  ASSERT_TRUE(update_launcher_settings(data.path() / L"versions", LR"(C:\mc)"));
+  EXPECT_EQ(test::read_file(data.path() / L"settings.json"),
+            "{\n  \"minecraft_dir\": \"C:\\\\mc\",\n  \"selected\": \"velmo-1.0.1\",\n"
+            "  \"theme\": {\n    \"dark\": true\n  }\n}");
+
+  // A folder in the file's place can't be written.
+  fs::remove(data.path() / L"settings.json");
+  fs::create_directories(data.path() / L"settings.json");
+  auto written = update_launcher_settings(data.path() / L"versions", LR"(C:\mc)");
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().starts_with("Couldn't write " + path_text(data.path() / L"settings.json") + ": "))
+      << written.error();
+}
+
+TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
+  test::ScopedPath path(test::path_with_test_tools());
+  test::PrivateFolder folder(L"velmo-h4 unpack");
+  const fs::path zip = folder.path() / L"a b" / L"pack age.zip";
+  const fs::path target = folder.path() / L"c d";
+  fs::create_directories(target);
+  test::write_file(zip, test::make_zip({{"dir/", ""},
+                                        {"dir/stored.txt", "stored"},
+                                        {"dir/deflated.txt", std::string(5000, 'z'), true}}));
+  auto code = unpack_zip(zip, target);
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0u);
+  EXPECT_EQ(test::read_file(target / L"dir" / L"stored.txt"), "stored");
+  EXPECT_EQ(test::read_file(target / L"dir" / L"deflated.txt"), std::string(5000, 'z'));
+  EXPECT_TRUE(fs::exists(zip));  // the caller removes it
+
+  // An entry that would leave the target fails the whole unpack.
+  test::write_file(zip, test::make_zip({{"ok.txt", "x"}, {"../escaped.txt", "x"}}));
+  code = unpack_zip(zip, target);
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_NE(*code, 0u);
+  EXPECT_FALSE(fs::exists(folder.path() / L"escaped.txt"));
+  EXPECT_FALSE(fs::exists(target / L"ok.txt"));
+}
+
+}  // namespace
+}  // namespace velmo
