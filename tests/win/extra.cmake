@@ -40,3 +40,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/shortcuts.cmake OPTIONAL)
 
 # The headless runner velmo-run.exe and the locks of the tests that share user state.
 include(${CMAKE_CURRENT_LIST_DIR}/velmo_run.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/e2e/e2e.cmake)

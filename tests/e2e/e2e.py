@@ -1,0 +1,559 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real velmo-installer.exe under Wine and Xvfb.
+
+  e2e.py SCENARIO --build BUILD_DIR [--port PORT]
+
+Scenarios:
+  install    install with the desktop shortcut on: files, uninstall entry, links,
+             settings.json; the progress page reaches "Installed"; "Launch VELMO"
+             starts the launcher in the install folder and closes the window; the
+             installed uninstall.exe (launcher data toggle on) removes everything and
+             deletes itself and its folder after "Close"
+  failed     a served 404 for kovrun.exe with the desktop shortcut off: the error
+             page shows the sentence; "Try again" shows the form with the same
+             folder and toggle; the next install lands there without a desktop link
+  folder     "Change..." opens the folder dialog once (a second click opens no
+             second one); Escape or Cancel leaves the folder shown unchanged and a
+             new dialog may open
+
+Sections: environment, X and Wine, the window, checks, scenarios, main.
+
+Every scenario works in the build tree's own Wine prefix BUILD/e2e/prefix (HOME is
+BUILD/e2e/home), on its own Xvfb display (the first free one from :81), with the
+loopback test server of the Windows tests (its folder BUILD/test-server/vels gets
+the payload). Screenshots of every page go to BUILD/e2e-screens/SCENARIO-*.png.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+SCRIPTS = os.path.join(SOURCE, "scripts")
+TOOLS_SRC = os.path.join(SOURCE, "tests", "tools")
+
+SCREEN_W, SCREEN_H = 1280, 1024
+WINDOW_W, WINDOW_H = 960, 640
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmo"
+INSTALL_TITLE = "VELMO Installer"
+UNINSTALL_TITLE = "VELMO Uninstall"
+WARNING_HEX = "#E8A05A"  # the error message's colour
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+    print(f"  ok: {what}", flush=True)
+
+
+def wait_for(predicate, seconds, what, step=0.1):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise Failure(f"timed out after {seconds} s waiting for {what}")
+
+
+# ---- environment ------------------------------------------------------------
+
+
+class Env:
+    def __init__(self, build, scenario):
+        self.build = os.path.abspath(build)
+        self.scenario = scenario
+        self.root = os.path.join(self.build, "e2e")
+        self.prefix = os.path.join(self.root, "prefix")
+        self.home = os.path.join(self.root, "home")
+        self.screens = os.path.join(self.build, "e2e-screens")
+        self.server = os.path.join(self.build, "test-server")
+        self.vels = os.path.join(self.server, "vels")
+        self.installer = os.path.join(self.build, "velmo-installer.exe")
+        self.tools = os.path.join(self.build, "tools")
+        self.display = None
+        self.xvfb = None
+        self.processes = []
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.screens, exist_ok=True)
+
+    def environ(self):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=", HOME=self.home)
+        env.pop("VELMO_REDUCE_MOTION", None)
+        if self.display:
+            env["DISPLAY"] = self.display
+        return env
+
+    # Paths inside the prefix.
+    def user_dir(self):
+        users = os.path.join(self.prefix, "drive_c", "users")
+        names = [n for n in os.listdir(users) if n != "Public"]
+        if len(names) != 1:
+            raise Failure(f"expected one user folder in {users}, found {names}")
+        return os.path.join(users, names[0])
+
+    def windows_user_dir(self):
+        return "C:\\users\\" + os.path.basename(self.user_dir())
+
+    def install_dir(self):
+        return os.path.join(self.user_dir(), "AppData", "Local", "Programs", "Velmo")
+
+    def windows_install_dir(self):
+        return self.windows_user_dir() + r"\AppData\Local\Programs\Velmo"
+
+    def launcher_data(self):
+        return os.path.join(self.user_dir(), "AppData", "Roaming", "kovrun")
+
+    def start_menu_link(self):
+        return os.path.join(self.user_dir(), "AppData", "Roaming", "Microsoft", "Windows",
+                            "Start Menu", "Programs", "Velmo.lnk")
+
+    def desktop_link(self):
+        return os.path.join(self.user_dir(), "Desktop", "Velmo.lnk")
+
+
+# ---- X and Wine -------------------------------------------------------------
+
+
+def start_xvfb(env):
+    for number in range(81, 100):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        display = f":{number}"
+        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                break
+            if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                env.display, env.xvfb = display, proc
+                print(f"Xvfb on {display}", flush=True)
+                return
+            time.sleep(0.1)
+        proc.kill()
+        proc.wait()
+    raise Failure("no free X display from :81 to :99")
+
+
+def run(env, args, timeout=120, check_status=True):
+    result = subprocess.run(args, env=env.environ(), stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=timeout, text=True, errors="replace")
+    if check_status and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
+    return result
+
+
+def windows_path(linux_path):
+    return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
+
+
+def start_wine(env):
+    run(env, [os.path.join(SCRIPTS, "wine-prefix"), "start", env.prefix], timeout=300)
+    # Shell folders live inside the prefix, not in the home folder.
+    user = env.user_dir()
+    for name in ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates"):
+        path = os.path.join(user, name)
+        if os.path.islink(path):
+            os.unlink(path)
+            os.makedirs(path, exist_ok=True)
+    # Wine has no tar: ours goes where Windows keeps its own.
+    shutil.copyfile(os.path.join(env.tools, "tar.exe"),
+                    os.path.join(env.prefix, "drive_c", "windows", "system32", "tar.exe"))
+    # Trust the test server's CA in this prefix (once per CA).
+    ca = os.path.join(env.server, "ca.pem")
+    marker = os.path.join(env.prefix, ".velmo-e2e-ca")
+    with open(ca, "rb") as f:
+        fingerprint = f.read()
+    if not os.path.exists(marker) or open(marker, "rb").read() != fingerprint:
+        run(env, ["wine", os.path.join(env.tools, "trust_ca.exe"), windows_path(ca)])
+        with open(marker, "wb") as f:
+            f.write(fingerprint)
+
+
+def stop_all(env):
+    for proc in env.processes:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "stop", env.prefix], env=env.environ(),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if env.xvfb and env.xvfb.poll() is None:
+        env.xvfb.terminate()
+        try:
+            env.xvfb.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            env.xvfb.kill()
+            env.xvfb.wait()
+
+
+def reg_query(env, key):
+    """The values under KEY as a dict, or None when the key does not exist."""
+    result = run(env, ["wine", "reg", "query", key], check_status=False)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"\s+(\S+)\s+(REG_\w+)\s*(.*)$", line)
+        if match:
+            values[match.group(1)] = match.group(3).strip()
+    return values
+
+
+def clean_state(env):
+    run(env, ["wine", "reg", "delete", UNINSTALL_KEY, "/f"], check_status=False)
+    for path in (env.install_dir(), env.launcher_data()):
+        shutil.rmtree(path, ignore_errors=True)
+    for link in (env.start_menu_link(), env.desktop_link()):
+        if os.path.exists(link):
+            os.remove(link)
+
+
+def write_payload(env):
+    launcher = os.path.join(env.tools, "test_launcher.exe")
+    subprocess.run([sys.executable, os.path.join(TOOLS_SRC, "demo_payload.py"), "--out", env.vels,
+                    "--launcher", launcher], check=True)
+
+
+# ---- the window -------------------------------------------------------------
+
+
+class Window:
+    """One run of the installer's window; coordinates are window points (96 DPI)."""
+
+    def __init__(self, env, exe, title, name):
+        self.env, self.title, self.name = env, title, name
+        self.log = open(os.path.join(env.root, f"{env.scenario}-{name}.log"), "w")
+        self.proc = subprocess.Popen(["wine", exe], env=env.environ(), stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        env.processes.append(self.proc)
+        self.id = wait_for(lambda: self.find(), 30, f"the window '{title}'")
+        geometry = self.xdotool("getwindowgeometry", "--shell", self.id).stdout
+        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        self.x, self.y = int(fields["X"]), int(fields["Y"])
+        self.w, self.h = int(fields["WIDTH"]), int(fields["HEIGHT"])
+        print(f"window '{title}' at +{self.x}+{self.y}, {self.w}x{self.h}", flush=True)
+        check((self.w, self.h) == (WINDOW_W, WINDOW_H), f"the window is {WINDOW_W}x{WINDOW_H}")
+        check((self.x, self.y) == ((SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2),
+              "the window is centred on the screen")
+        settle()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env.environ(), capture_output=True, text=True)
+
+    def find(self, title=None):
+        out = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title or self.title)}$").stdout
+        ids = out.split()
+        return ids[0] if ids else None
+
+    def click(self, x, y):
+        sx, sy = round(self.x + x), round(self.y + y)
+        self.xdotool("mousemove", "--sync", str(sx), str(sy))
+        time.sleep(0.15)  # a frame with the pointer over the widget
+        self.xdotool("click", "1")
+        time.sleep(0.15)
+
+    def shot(self, page):
+        path = os.path.join(self.env.screens, f"{self.env.scenario}-{page}.png")
+        subprocess.run(["import", "-display", self.env.display, "-window", "root", path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        print(f"  screenshot {path}", flush=True)
+        return path
+
+    def wait_closed(self, seconds=15):
+        try:
+            status = self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the window '{self.title}' did not close")
+        check(status == 0, f"the {self.name} process ended with status 0")
+        check(self.find() is None, f"the window '{self.title}' is gone")
+
+
+def settle():
+    time.sleep(0.8)  # the card fades in over 0.26 s; buttons act after 0.147 s
+
+
+# Positions inside the 960x640 window: the card is 640 wide, centred, and its
+# height depends on the page (half heights 186, 131, 134, 174, 131, 134, 156).
+CARD_X0, CARD_X1 = 160, 800
+L, R = CARD_X0 + 34, CARD_X1 - 34
+MY = (40 + 640) / 2
+
+
+def card_top(half_height):
+    return MY - half_height
+
+
+def page_frame(half_height):
+    """(T, B) of a page: content top and the top of the button row."""
+    return card_top(half_height) + 94, MY + half_height - 70
+
+
+INSTALL_FORM = page_frame(186)
+INSTALLED = page_frame(134)
+UNINSTALL_FORM = page_frame(174)
+UNINSTALLED = page_frame(134)
+ERROR = page_frame(156)
+
+
+def right_button(frame):
+    """A point inside the right-most button of a page (every such button ends at R)."""
+    return R - 30, frame[1] + 20
+
+
+def change_button():
+    t = INSTALL_FORM[0]
+    return R - 52, t + 118
+
+
+def desk_toggle():
+    t = INSTALL_FORM[0]
+    return L + 23, t + 162 + 13
+
+
+def data_toggle():
+    # Below a one-line description (proportional 14.5, about 17 points high).
+    t = UNINSTALL_FORM[0]
+    return L + 23, t + 40 + 17 + 26 + 13
+
+
+def try_again_button():
+    # 10 points left of a "Close" button of the minimum width 96.
+    return R - 96 - 10 - 30, ERROR[1] + 20
+
+
+def title_close_button():
+    return WINDOW_W - 23, 20
+
+
+# ---- checks -----------------------------------------------------------------
+
+
+def pixels(path, x, y, w, h):
+    """The colours of a region of a screenshot as a list of "#RRGGBB" texts."""
+    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    return re.findall(r"#[0-9A-F]{6}", out)
+
+
+def region_of_window(window, x0, y0, x1, y1):
+    return window.x + int(x0), window.y + int(y0), int(x1 - x0), int(y1 - y0)
+
+
+def check_installed_files(env, desktop):
+    install = env.install_dir()
+    served = os.path.getsize(os.path.join(env.vels, "kovrun.exe"))
+    check(os.path.getsize(os.path.join(install, "kovrun.exe")) == served, "kovrun.exe arrived whole")
+    check(not os.path.exists(os.path.join(install, "kovrun.exe.part")), "no kovrun.exe.part is left")
+    with open(os.path.join(install, "version.txt"), "rb") as f:
+        check(f.read().strip() == b"1.0.1", "version.txt holds the served version")
+    check(os.path.getsize(os.path.join(install, "uninstall.exe")) == os.path.getsize(env.installer),
+          "uninstall.exe is a copy of the installer")
+    values = reg_query(env, UNINSTALL_KEY)
+    check(values is not None, "the uninstall entry exists")
+    for name in ("DisplayName", "DisplayVersion", "Publisher", "InstallLocation", "DisplayIcon",
+                 "UninstallString", "EstimatedSize", "NoModify", "NoRepair"):
+        check(name in values, f"the uninstall entry has {name}")
+    check(values["DisplayName"] == "Velmo" and values["Publisher"] == "Velmo", "DisplayName and Publisher")
+    check(values["InstallLocation"].lower() == env.windows_install_dir().lower(),
+          f"InstallLocation is {env.windows_install_dir()}")
+    check(os.path.isfile(env.start_menu_link()), "the Start menu link exists")
+    check(os.path.isfile(env.desktop_link()) == desktop,
+          "the desktop link exists" if desktop else "there is no desktop link")
+    data = env.launcher_data()
+    check(os.path.isfile(os.path.join(data, "minecraft", "versions", "26.3", "26.3.jar")),
+          "the Minecraft files are unpacked")
+    check(os.path.isfile(os.path.join(data, "versions", "velmo-1.0.1", ".installed")),
+          "the game package is unpacked")
+    import json
+    with open(os.path.join(data, "settings.json"), encoding="utf-8") as f:
+        settings = json.load(f)
+    check(settings.get("selected") == "velmo-1.0.1", 'settings.json selects "velmo-1.0.1"')
+    check(str(settings.get("minecraft_dir", "")).lower().endswith(r"\appdata\roaming\kovrun\minecraft"),
+          "settings.json names the Minecraft folder")
+
+
+def install_finished(env):
+    settings = os.path.join(env.launcher_data(), "settings.json")
+    return os.path.isfile(settings) and os.path.getsize(settings) > 0
+
+
+# ---- scenarios --------------------------------------------------------------
+
+
+def scenario_install(env):
+    write_payload(env)
+    window = Window(env, env.installer, INSTALL_TITLE, "installer")
+    window.shot("1-install-form")
+    window.click(*right_button(INSTALL_FORM))
+    time.sleep(0.35)
+    window.shot("2-installing")
+    wait_for(lambda: install_finished(env), 60, "the install to write settings.json")
+    settle()
+    window.shot("3-installed")
+    check_installed_files(env, desktop=True)
+
+    marker = os.path.join(env.install_dir(), "velmo-launched.txt")
+    window.click(*right_button(INSTALLED))  # "Launch VELMO"
+    window.wait_closed()
+    wait_for(lambda: os.path.isfile(marker) and os.path.getsize(marker) > 0, 15, "the launcher's marker")
+    with open(marker, encoding="utf-8", errors="replace") as f:
+        folder = f.read().splitlines()[0].strip()
+    check(folder.lower() == env.windows_install_dir().lower(),
+          "the launcher started with the install folder as its working folder")
+
+    uninstaller = os.path.join(env.install_dir(), "uninstall.exe")
+    window = Window(env, uninstaller, UNINSTALL_TITLE, "uninstaller")
+    window.shot("4-uninstall-form")
+    window.click(*data_toggle())
+    time.sleep(0.4)
+    window.shot("5-uninstall-form-data-on")
+    window.click(*right_button(UNINSTALL_FORM))  # "Uninstall"
+    time.sleep(0.25)
+    window.shot("6-uninstalling")
+    wait_for(lambda: reg_query(env, UNINSTALL_KEY) is None and
+             not os.path.exists(os.path.join(env.install_dir(), "kovrun.exe")), 30, "the uninstall")
+    settle()
+    window.shot("7-uninstalled")
+    check(not os.path.exists(env.start_menu_link()), "the Start menu link is removed")
+    check(not os.path.exists(env.desktop_link()), "the desktop link is removed")
+    left = sorted(os.listdir(env.install_dir()))
+    check(left == ["uninstall.exe"], "the install folder holds only the running uninstaller")
+    check(not os.path.exists(os.path.join(env.launcher_data(), "settings.json")),
+          "the launcher's data is deleted")
+    window.click(*right_button(UNINSTALLED))  # "Close"
+    window.wait_closed()
+    wait_for(lambda: not os.path.exists(env.install_dir()), 20, "uninstall.exe and its folder to go")
+    check(True, "uninstall.exe and the install folder are deleted after the window closed")
+
+
+def scenario_failed(env):
+    write_payload(env)
+    launcher = os.path.join(env.vels, "kovrun.exe")
+    held = launcher + ".held"
+    os.replace(launcher, held)  # the server now answers 404 for it
+    try:
+        window = Window(env, env.installer, INSTALL_TITLE, "installer")
+        window.click(*desk_toggle())
+        time.sleep(0.4)
+        before = window.shot("1-install-form-desktop-off")
+        window.click(*right_button(INSTALL_FORM))
+        wait_for(lambda: os.path.isfile(os.path.join(env.install_dir(), "version.txt")), 30,
+                 "the install to start")
+        time.sleep(3)
+        error = window.shot("2-error")
+        t = ERROR[0]
+        x, y, w, h = region_of_window(window, L, t + 40, R, t + 100)
+        check(WARNING_HEX in pixels(error, x, y, w, h), "the error page shows its sentence in amber")
+        check(not os.path.exists(os.path.join(env.install_dir(), "kovrun.exe")), "no launcher was installed")
+    finally:
+        os.replace(held, launcher)
+
+    window.click(*try_again_button())
+    settle()
+    after = window.shot("3-install-form-again")
+    # The form shows the same folder and toggle: the path box and the toggle look as before.
+    t = INSTALL_FORM[0]
+    for name, box in (("folder", (L, t + 98, R - 114, t + 138)), ("toggle", (L, t + 162, L + 46, t + 188))):
+        x, y, w, h = region_of_window(window, *box)
+        check(pixels(before, x, y, w, h) == pixels(after, x, y, w, h), f"the {name} is unchanged after Try again")
+
+    window.click(*right_button(INSTALL_FORM))
+    wait_for(lambda: install_finished(env), 60, "the second install")
+    settle()
+    window.shot("4-installed")
+    check_installed_files(env, desktop=False)
+    window.click(*title_close_button())
+    window.wait_closed()
+
+
+def scenario_folder(env):
+    window = Window(env, env.installer, INSTALL_TITLE, "installer")
+    before = window.shot("1-install-form")
+    t = INSTALL_FORM[0]
+    box = region_of_window(window, L, t + 98, R - 114, t + 138)
+
+    for attempt, how in enumerate(("Escape", "Cancel"), start=1):
+        window.click(*change_button())
+        dialog = wait_for(lambda: window.find("Select Folder"), 20, "the folder dialog")
+        time.sleep(1.0)
+        geometry = window.xdotool("getwindowgeometry", "--shell", dialog).stdout
+        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        dx, dy, dw, dh = (int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        print(f"  folder dialog at +{dx}+{dy}, {dw}x{dh}", flush=True)
+        shot = window.shot(f"{attempt + 1}-folder-dialog")
+        if attempt == 1:
+            # A second click while the dialog is open opens no second one.
+            window.click(*change_button())
+            time.sleep(1.5)
+            count = len(window.xdotool("search", "--onlyvisible", "--name", "^Select Folder$").stdout.split())
+            check(count == 1, "a second click on Change... opens no second dialog")
+            window.xdotool("windowfocus", "--sync", dialog)
+            window.xdotool("key", "--window", dialog, "Escape")
+        else:
+            # Cancel is the dialog's right-most button in its bottom row.
+            window.xdotool("mousemove", "--sync", str(dx + dw - 50), str(dy + dh - 22))
+            time.sleep(0.2)
+            window.xdotool("click", "1")
+        wait_for(lambda: window.find("Select Folder") is None, 15, f"the dialog to close on {how}")
+        settle()
+        after = window.shot(f"{attempt + 1}-install-form-after-{how.lower()}")
+        check(pixels(before, *box) == pixels(after, *box), f"{how} leaves the folder unchanged")
+    window.click(*title_close_button())
+    window.wait_closed()
+
+
+SCENARIOS = {"install": scenario_install, "failed": scenario_failed, "folder": scenario_folder}
+
+
+# ---- main -------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--build", required=True)
+    args = parser.parse_args()
+    env = Env(args.build, args.scenario)
+    for name in ("velmo-installer.exe", "tools/tar.exe", "tools/test_launcher.exe", "tools/trust_ca.exe"):
+        if not os.path.exists(os.path.join(env.build, name)):
+            print(f"missing {name}: build the tree first", file=sys.stderr)
+            return 1
+    for old in os.listdir(env.screens):
+        if old.startswith(args.scenario + "-"):
+            os.remove(os.path.join(env.screens, old))
+    try:
+        start_xvfb(env)
+        start_wine(env)
+        clean_state(env)
+        SCENARIOS[args.scenario](env)
+        print(f"PASS {args.scenario}")
+        return 0
+    except Failure as failure:
+        print(f"FAIL {args.scenario}: {failure}", file=sys.stderr)
+        try:
+            if env.display:
+                path = os.path.join(env.screens, f"{args.scenario}-failure.png")
+                subprocess.run(["import", "-display", env.display, "-window", "root", path], timeout=20)
+                print(f"  screenshot {path}", file=sys.stderr)
+        except Exception:
+            pass
+        return 1
+    finally:
+        stop_all(env)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
