@@ -1,0 +1,216 @@
+// The frame update with the toolkit's context driven by hand: page flow from a
+// run's outcome, the card's fade gating the page, the folder reply, the repaint
+// request and the background upload.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "main/app.hpp"
+#include "main/chrome.hpp"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = Screen::Kind;
+
+struct PageLog {
+  int calls = 0;
+  ui::Rect card;
+  float opacity = -1;
+};
+PageLog page_log;
+
+void logging_page(InstallerApp&, ui::Context&, const ui::Painter& painter, const ui::Rect& card) {
+  ++page_log.calls;
+  page_log.card = card;
+  page_log.opacity = painter.opacity();
+}
+
+AppEnvironment test_environment(bool reduce_motion) {
+  AppEnvironment env;
+  env.windir = [] { return std::optional<fs::path>(fs::path("/nonexistent-windir")); };
+  env.reduce_motion = [reduce_motion] { return reduce_motion; };
+  env.registered_install_dir = [] { return std::optional<fs::path>(); };
+  env.local_app_data = [] { return std::optional<fs::path>(fs::path("L")); };
+  env.read_file = [](const fs::path&) { return std::optional<std::vector<std::uint8_t>>(); };
+  return env;
+}
+
+class FrameTest : public testing::Test {
+ protected:
+  void make(bool uninstall_mode, bool reduce_motion = false) {
+    app = std::make_unique<InstallerApp>(make_installer_app(uninstall_mode, *ctx, test_environment(reduce_motion)));
+  }
+  ui::Context::FrameOutput frame(double time) {
+    ui::Context::FrameInput input;
+    input.time = time;
+    input.screen_rect = {0, 0, 960, 640};
+    ctx->begin_frame(std::move(input));
+    update_window(*app, *ctx, logging_page);
+    return ctx->end_frame();
+  }
+  void SetUp() override { page_log = {}; }
+
+  std::shared_ptr<ui::Context> ctx = std::make_shared<ui::Context>();
+  std::unique_ptr<InstallerApp> app;
+};
+
+TEST_F(FrameTest, SetUpGivesTheFirstState) {
+  make(false);
+  EXPECT_EQ(app->screen, Screen::of(Kind::InstallForm));
+  EXPECT_TRUE(std::isnan(app->screen_since));
+  EXPECT_EQ(app->bg_pixels, std::vector<std::uint8_t>(BG_BYTES, 0));
+  EXPECT_EQ(app->bg_texture.name(), "velmo-bg");
+  EXPECT_FALSE(app->picker_reply);
+  EXPECT_EQ(app->install_dir, fs::path("L") / "Programs" / "Velmo");
+  EXPECT_TRUE(app->animate);
+  EXPECT_TRUE(app->desktop_shortcut);
+  EXPECT_FALSE(app->delete_launcher_data);
+  ASSERT_TRUE(app->job);
+  EXPECT_EQ(take_job_outcome(app->job), JobOutcome::pending());
+  EXPECT_FALSE(bold_face_loaded);  // no font files in this environment
+  EXPECT_EQ(window_clear_color(*app), (std::array<float, 4>{0, 0, 0, 0}));
+
+  make(true, true);
+  EXPECT_EQ(app->screen, Screen::of(Kind::UninstallForm));
+  EXPECT_EQ(app->install_dir, fs::path("L") / "Programs" / "Velmo");
+  EXPECT_FALSE(app->animate);
+}
+
+TEST_F(FrameTest, RegisteredFolderIsUsedUnchanged) {
+  AppEnvironment env = test_environment(false);
+  bool local_asked = false;
+  env.registered_install_dir = [] { return std::optional<fs::path>(fs::path("D:\\Games\\Launcher")); };
+  env.local_app_data = [&] {
+    local_asked = true;
+    return std::optional<fs::path>();
+  };
+  InstallerApp made = make_installer_app(false, *ctx, env);
+  EXPECT_EQ(made.install_dir, fs::path("D:\\Games\\Launcher"));
+  EXPECT_FALSE(local_asked);
+}
+
+TEST_F(FrameTest, CardFadesInAndThePageAppearsPastSixTenths) {
+  make(false);
+  frame(10.0);
+  EXPECT_EQ(app->screen_since, 10.0);
+  EXPECT_EQ(page_log.calls, 0);  // s = 0
+  frame(10.1);
+  EXPECT_EQ(page_log.calls, 0);  // s < 0.6
+  frame(10.2);
+  EXPECT_EQ(page_log.calls, 1);
+  frame(10.3);
+  EXPECT_EQ(page_log.calls, 2);
+  EXPECT_EQ(page_log.card, (ui::Rect{160, 154, 800, 526}));
+  EXPECT_EQ(page_log.opacity, 1.0f);
+}
+
+TEST_F(FrameTest, RunOutcomesChangeThePageOnce) {
+  struct Case {
+    Kind running;
+    Status result;
+    Screen expected;
+  };
+  const Case cases[] = {
+      {Kind::Installing, Status{}, Screen::of(Kind::Installed)},
+      {Kind::Uninstalling, Status{}, Screen::of(Kind::Uninstalled)},
+      {Kind::Installing, fail("Couldn't create X: denied"), Screen::error("Couldn't create X: denied", true)},
+      {Kind::Uninstalling, fail("Couldn't remove Y"), Screen::error("Couldn't remove Y", false)},
+  };
+  for (const Case& c : cases) {
+    page_log = {};
+    make(false);
+    change_screen(*app, Screen::of(c.running));
+    frame(1.0);
+    frame(2.0);  // pending: nothing changes
+    EXPECT_EQ(app->screen, Screen::of(c.running));
+    EXPECT_EQ(app->screen_since, 1.0);
+    const int calls_before = page_log.calls;
+
+    finish_job(app->job, c.result);
+    frame(3.0);  // taken here; this frame shows no card and no page
+    EXPECT_EQ(app->screen, c.expected);
+    EXPECT_TRUE(std::isnan(app->screen_since));
+    EXPECT_EQ(page_log.calls, calls_before);
+
+    frame(3.5);
+    EXPECT_EQ(app->screen_since, 3.5);
+    // the result page no longer polls the job: a later outcome stays in it
+    finish_job(app->job, fail("late"));
+    frame(4.0);
+    EXPECT_EQ(app->screen, c.expected);
+    EXPECT_EQ(take_job_outcome(app->job), JobOutcome::failed("late"));
+  }
+}
+
+TEST_F(FrameTest, FolderReplyIsTakenOnceAndNamed) {
+  make(false);
+  const fs::path before = app->install_dir;
+  auto channel = make_one_shot<FolderReply>();
+  app->picker_reply.emplace(std::move(channel.receiver));
+  frame(1.0);
+  EXPECT_TRUE(app->picker_reply);  // dialog still open
+  EXPECT_EQ(app->install_dir, before);
+
+  channel.sender.send(fs::path("D:\\Games"));
+  frame(1.1);
+  EXPECT_FALSE(app->picker_reply);
+  EXPECT_EQ(app->install_dir, fs::path("D:\\Games\\Velmo"));
+
+  // cancelled: folder kept, a new dialog may open
+  auto cancelled = make_one_shot<FolderReply>();
+  app->picker_reply.emplace(std::move(cancelled.receiver));
+  cancelled.sender.send(std::nullopt);
+  frame(1.2);
+  EXPECT_FALSE(app->picker_reply);
+  EXPECT_EQ(app->install_dir, fs::path("D:\\Games\\Velmo"));
+
+  // the dialog thread gone without an answer: still counts as open
+  auto dropped = make_one_shot<FolderReply>();
+  app->picker_reply.emplace(std::move(dropped.receiver));
+  { auto gone = std::move(dropped.sender); }
+  frame(1.3);
+  EXPECT_TRUE(app->picker_reply);
+}
+
+TEST_F(FrameTest, RepaintEvery33MsOnlyWhileAnimating) {
+  make(false);
+  const auto animated = frame(1.0);
+  ASSERT_TRUE(animated.repaint_after);
+  EXPECT_NEAR(*animated.repaint_after, 0.033, 1e-9);
+
+  make(false, true);
+  frame(1.0);
+  EXPECT_FALSE(frame(5.0).repaint_after);  // card faded in: nothing else asks
+  change_screen(*app, Screen::of(Kind::Installing));
+  EXPECT_FALSE(frame(9.0).repaint_after);  // not even during a run
+}
+
+TEST_F(FrameTest, BackgroundIsTheImageOfTheFrameTime) {
+  std::vector<std::uint8_t> expected(BG_BYTES);
+
+  make(false);
+  frame(7.5);
+  compute_background(expected, 7.5f);
+  EXPECT_EQ(app->bg_pixels, expected);
+  bool uploaded = false;
+  for (const auto& delta : ctx->take_texture_deltas()) {
+    if (delta.id == app->bg_texture.id() && !delta.free) {
+      uploaded = true;
+      EXPECT_EQ(delta.width, BG_WIDTH);
+      EXPECT_EQ(delta.height, BG_HEIGHT);
+      EXPECT_EQ(delta.rgba, expected);  // alpha 255 everywhere: premultiplied is the same
+    }
+  }
+  EXPECT_TRUE(uploaded);
+
+  make(false, true);
+  frame(7.5);
+  compute_background(expected, 0.0f);
+  EXPECT_EQ(app->bg_pixels, expected);  // reduce motion: the still image
+}
+
+}  // namespace
+}  // namespace velmo
