@@ -33,7 +33,8 @@ struct Started {
 
 Result<Started> start(std::u16string_view bare_name, std::wstring command_line,
                       StartOptions options, const wchar_t* working_dir = nullptr,
-                      const std::filesystem::path* full_path = nullptr) {
+                      const std::filesystem::path* full_path = nullptr,
+                      const wchar_t* environment = nullptr) {
   std::filesystem::path program;
   if (full_path != nullptr) {
     program = *full_path;
@@ -47,7 +48,7 @@ Result<Started> start(std::u16string_view bare_name, std::wstring command_line,
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.no_window ? CREATE_NO_WINDOW : 0);
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                      nullptr, working_dir, &startup, &info)) {
+                      const_cast<wchar_t*>(environment), working_dir, &startup, &info)) {
     return fail(last_os_error_text());
   }
   return Started{unique_handle(info.hProcess), unique_handle(info.hThread)};
@@ -106,6 +107,22 @@ Status start_program_detached(std::u16string_view bare_name, std::u16string_view
   line += u' ';
   line += raw_args;
   auto started = start(bare_name, to_wide(line), options);
+  if (!started) return fail(started.error());
+  return {};
+}
+
+Status start_program_detached_with_environment(std::u16string_view bare_name,
+                                               std::u16string_view raw_args,
+                                               StartOptions options,
+                                               std::u16string_view environment,
+                                               const std::filesystem::path& working_dir) {
+  std::u16string line = build_command_line(bare_name, {});
+  line += u' ';
+  line += raw_args;
+  const std::wstring block = to_wide(environment);
+  auto started = start(bare_name, to_wide(line), options,
+                       working_dir.empty() ? nullptr : working_dir.c_str(), nullptr,
+                       block.c_str());
   if (!started) return fail(started.error());
   return {};
 }

@@ -34,6 +34,15 @@ Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
 Status start_program_detached(std::u16string_view bare_name, std::u16string_view raw_args,
                               StartOptions options);
 
+// As start_program_detached, with ENVIRONMENT as the child's whole environment
+// block ("NAME=VALUE" strings, each ending in NUL, then one more NUL) and
+// WORKING_DIR (unless empty) as its current folder.
+Status start_program_detached_with_environment(std::u16string_view bare_name,
+                                               std::u16string_view raw_args,
+                                               StartOptions options,
+                                               std::u16string_view environment,
+                                               const std::filesystem::path& working_dir);
+
 // Starts PROGRAM (a full path) without arguments in WORKING_DIR, not waited for.
 Status start_program_at(const std::filesystem::path& program,
                         const std::filesystem::path& working_dir);

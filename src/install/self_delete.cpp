@@ -1,0 +1,136 @@
+#include "install/self_delete.hpp"
+
+#include <mutex>
+#include <utility>
+
+namespace velmo {
+
+// ---- the slot ----------------------------------------------------------------------
+
+namespace {
+
+struct PendingSelfDelete {
+  std::mutex mutex;
+  std::optional<SelfDelete> record;
+};
+
+PendingSelfDelete pending_self_delete;
+
+char16_t ascii_upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
+
+bool same_name(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The name of "NAME=VALUE"; a leading '=' belongs to the name ("=C:=C:\x").
+std::u16string_view name_of(std::u16string_view entry) {
+  const std::size_t eq = entry.find(u'=', 1);
+  return eq == std::u16string_view::npos ? entry : entry.substr(0, eq);
+}
+
+}  // namespace
+
+void store_pending_self_delete(SelfDelete record) {
+  std::lock_guard lock(pending_self_delete.mutex);
+  pending_self_delete.record = std::move(record);
+}
+
+std::optional<SelfDelete> take_pending_self_delete() {
+  std::lock_guard lock(pending_self_delete.mutex);
+  return std::exchange(pending_self_delete.record, std::nullopt);
+}
+
+// ---- the command -------------------------------------------------------------------
+
+std::u16string self_delete_arguments(bool remove_dir) {
+  // /V:OFF: no delayed expansion, whatever the registry says, so '!' stays literal.
+  std::u16string text = u"/V:OFF /C ping 127.0.0.1 -n 3 >nul & del /f /q \"%";
+  text += SELF_DELETE_EXE_VARIABLE;
+  text += u"%\"";
+  if (remove_dir) {
+    text += u" & rmdir \"%";
+    text += SELF_DELETE_DIR_VARIABLE;
+    text += u"%\"";
+  }
+  return text;
+}
+
+std::vector<std::u16string> percent_names(std::u16string_view text) {
+  std::vector<std::u16string> names;
+  std::size_t open = text.find(u'%');
+  while (open != std::u16string_view::npos) {
+    const std::size_t close = text.find(u'%', open + 1);
+    if (close == std::u16string_view::npos) break;
+    std::u16string_view name = text.substr(open + 1, close - open - 1);
+    name = name.substr(0, name.find(u':'));
+    if (!name.empty()) names.emplace_back(name);
+    open = close;
+  }
+  return names;
+}
+
+std::vector<std::u16string> environment_strings(std::u16string_view block) {
+  std::vector<std::u16string> strings;
+  std::size_t start = 0;
+  while (start < block.size()) {
+    std::size_t end = block.find(u'\0', start);
+    if (end == std::u16string_view::npos) end = block.size();
+    if (end == start) break;  // the closing empty string
+    strings.emplace_back(block.substr(start, end - start));
+    start = end + 1;
+  }
+  return strings;
+}
+
+std::u16string environment_block(const std::vector<std::u16string>& strings,
+                                 const std::vector<std::u16string>& drop,
+                                 const std::vector<EnvironmentVariable>& set) {
+  const auto left_out = [&](std::u16string_view name) {
+    for (const auto& d : drop) {
+      if (same_name(name, d)) return true;
+    }
+    for (const auto& s : set) {
+      if (same_name(name, s.name)) return true;
+    }
+    return false;
+  };
+  std::u16string block;
+  for (const auto& entry : strings) {
+    if (entry.empty() || left_out(name_of(entry))) continue;
+    block += entry;
+    block += u'\0';
+  }
+  for (const auto& s : set) {
+    block += s.name;
+    block += u'=';
+    block += s.value;
+    block += u'\0';
+  }
+  block += u'\0';
+  return block;
+}
+
+std::optional<std::u16string> self_delete_environment(const std::vector<std::u16string>& strings,
+                                                      std::u16string_view exe_path,
+                                                      std::u16string_view dir_to_remove) {
+  std::vector<std::u16string> drop = percent_names(exe_path);
+  for (auto& name : percent_names(dir_to_remove)) drop.push_back(std::move(name));
+  for (const auto& name : drop) {
+    if (same_name(name, SELF_DELETE_EXE_VARIABLE) || same_name(name, SELF_DELETE_DIR_VARIABLE)) {
+      return std::nullopt;
+    }
+  }
+  drop.emplace_back(SELF_DELETE_DIR_VARIABLE);  // never pass on one from our own parent
+  std::vector<EnvironmentVariable> set{{std::u16string(SELF_DELETE_EXE_VARIABLE),
+                                        std::u16string(exe_path)}};
+  if (!dir_to_remove.empty()) {
+    set.push_back({std::u16string(SELF_DELETE_DIR_VARIABLE), std::u16string(dir_to_remove)});
+  }
+  return environment_block(strings, drop, set);
+}
+
+}  // namespace velmo

@@ -1,0 +1,88 @@
+// The self-delete slot, the cmd argument text and the child's environment.
+#include "install/self_delete.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+TEST(SelfDeleteSlot, TakeEmptiesAndStoreReplaces) {
+  EXPECT_FALSE(take_pending_self_delete());
+  store_pending_self_delete({"C:/first/uninstall.exe", "C:/first"});
+  store_pending_self_delete({"C:/second/uninstall.exe", ""});
+  const auto taken = take_pending_self_delete();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->exe_path, "C:/second/uninstall.exe");
+  EXPECT_TRUE(taken->dir_to_remove.empty());
+  EXPECT_FALSE(take_pending_self_delete());
+}
+
+TEST(SelfDeleteCommand, ArgumentTextNamesTheVariables) {
+  EXPECT_EQ(self_delete_arguments(false),
+            u"/V:OFF /C ping 127.0.0.1 -n 3 >nul & del /f /q \"%VELMO_SELF_DELETE_EXE%\"");
+  EXPECT_EQ(self_delete_arguments(true),
+            u"/V:OFF /C ping 127.0.0.1 -n 3 >nul & del /f /q \"%VELMO_SELF_DELETE_EXE%\""
+            u" & rmdir \"%VELMO_SELF_DELETE_DIR%\"");
+}
+
+TEST(SelfDeleteCommand, PercentNames) {
+  const struct {
+    std::u16string_view text;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {u"C:\\Velmo\\uninstall.exe", {}},
+      {u"C:\\%PATH%\\Velmo", {u"PATH"}},
+      {u"C:\\50%off%x\\Velmo", {u"off"}},
+      {u"C:\\a%b%c%d\\Velmo", {u"b", u"c"}},  // every neighbouring pair
+      {u"C:\\%%\\x", {}},
+      {u"C:\\%CD:~0,2%\\x", {u"CD"}},
+      {u"C:\\100%\\x", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(percent_names(c.text), c.names) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
+std::u16string block_of(const std::vector<std::u16string>& strings) {
+  std::u16string block;
+  for (const auto& s : strings) block += s + u'\0';
+  return block + u'\0';
+}
+
+TEST(SelfDeleteCommand, EnvironmentBlockSplitsAndRebuilds) {
+  const std::vector<std::u16string> strings{u"=C:=C:\\x", u"Path=C:\\w", u"Off=1", u"Keep=a=b"};
+  EXPECT_EQ(environment_strings(block_of(strings)), strings);
+  EXPECT_EQ(environment_strings(std::u16string(2, u'\0')), std::vector<std::u16string>{});
+  EXPECT_EQ(environment_block(strings, {u"OFF"}, {{u"path", u"D:\\y"}}),
+            block_of({u"=C:=C:\\x", u"Keep=a=b", u"path=D:\\y"}));
+  EXPECT_EQ(environment_block({}, {}, {}), std::u16string(1, u'\0'));
+}
+
+TEST(SelfDeleteCommand, EnvironmentCarriesPathsUnchanged) {
+  const std::vector<std::u16string> parent{u"PATH=C:\\w", u"OFF=f", u"Other=1",
+                                           u"VELMO_SELF_DELETE_DIR=stale"};
+  const std::u16string exe = u"C:\\My Games\\50%off%x\\Velmo\\uninstall.exe";
+  const std::u16string dir = u"C:\\My Games\\50%off%x\\Velmo";
+  auto env = self_delete_environment(parent, exe, dir);
+  ASSERT_TRUE(env);
+  EXPECT_EQ(*env, block_of({u"PATH=C:\\w", u"Other=1", u"VELMO_SELF_DELETE_EXE=" + exe,
+                            u"VELMO_SELF_DELETE_DIR=" + dir}));
+  // No folder: no folder variable, and a stale one from the parent is not passed on.
+  env = self_delete_environment(parent, u"C:\\x y\\uninstall.exe", u"");
+  ASSERT_TRUE(env);
+  EXPECT_EQ(*env, block_of({u"PATH=C:\\w", u"OFF=f", u"Other=1",
+                            u"VELMO_SELF_DELETE_EXE=C:\\x y\\uninstall.exe"}));
+  // A lone surrogate stays as it is, so the command names that very file.
+  const std::u16string lone = std::u16string(u"C:\\a") + char16_t(0xD800) + u"\\u.exe";
+  env = self_delete_environment({}, lone, u"");
+  ASSERT_TRUE(env);
+  EXPECT_EQ(*env, block_of({u"VELMO_SELF_DELETE_EXE=" + lone}));
+}
+
+TEST(SelfDeleteCommand, PathNamingOurOwnVariableGetsNoEnvironment) {
+  EXPECT_FALSE(self_delete_environment({}, u"C:\\%velmo_self_delete_exe%\\u.exe", u""));
+  EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", u"C:\\%VELMO_SELF_DELETE_DIR%"));
+}
+
+}  // namespace
+}  // namespace velmo
