@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace velmo {
 namespace {
@@ -129,6 +131,46 @@ TEST(RoundedFan, EmptyRectangleGivesNoGarbageColours) {
   EXPECT_EQ(mesh.vertices[1].color, CRIMSON);
   const ui::Mesh bar = rounded_fan_horizontal({5, 5, 5, 5}, 0, CRIMSON, ACCENT, 5, 0);
   EXPECT_EQ(bar.vertices[1].color, CRIMSON);
+}
+
+struct Painted {
+  ui::Rect rect;
+  std::size_t vertices = 0;
+  float max_x = 0;
+};
+
+Painted paint_text(ui::Context& ctx, const ui::FontId& font, bool bold_loaded, ui::Color32 colour) {
+  bold_face_loaded = bold_loaded;
+  ui::Context::FrameInput input;
+  input.screen_rect = {0, 0, 960, 640};
+  input.pixels_per_point = 10;  // glyphs snap to pixels: keep them fine
+  ctx.begin_frame(std::move(input));
+  Painted out;
+  out.rect = draw_text(ctx.painter(), 40, 13.5f, "VELMO", font, colour);
+  for (const ui::Mesh& mesh : ctx.end_frame().meshes) {
+    out.vertices += mesh.vertices.size();
+    for (const ui::Vertex& v : mesh.vertices) out.max_x = std::max(out.max_x, v.pos.x);
+  }
+  bold_face_loaded = false;
+  return out;
+}
+
+TEST(DrawText, SyntheticBoldOnlyForTheBoldFamilyWithoutABoldFace) {
+  auto ctx = std::make_shared<ui::Context>();
+  const ui::Vec2 size = ctx->layout_no_wrap("VELMO", FONT_TITLE_BAR_NAME, TITLE_TEXT)->size;
+  const Painted once = paint_text(*ctx, FONT_TITLE_BAR_NAME, true, TITLE_TEXT);
+  const Painted twice = paint_text(*ctx, FONT_TITLE_BAR_NAME, false, TITLE_TEXT);
+  const Painted regular = paint_text(*ctx, ui::FontId::proportional(13), false, TITLE_TEXT);
+
+  ASSERT_GT(once.vertices, 0u);
+  EXPECT_EQ(twice.vertices, 2 * once.vertices);
+  EXPECT_NEAR(twice.max_x - once.max_x, 0.7f, 0.01f);
+  EXPECT_EQ(regular.vertices, once.vertices);
+  // the rectangle is the first paint's, from (x, y), whatever the colour
+  const ui::Rect expected{40, 13.5f, 40 + size.x, 13.5f + size.y};
+  EXPECT_EQ(once.rect, expected);
+  EXPECT_EQ(twice.rect, expected);
+  EXPECT_EQ(paint_text(*ctx, FONT_TITLE_BAR_NAME, false, WARNING).rect, expected);
 }
 
 }  // namespace

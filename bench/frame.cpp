@@ -1,0 +1,79 @@
+// CPU time of one window frame: the background image, the chrome and the page,
+// and the toolkit's tessellation of it all into meshes. Not a test.
+//   bench_frame [FRAMES]
+// Prints the medians of the background alone and of the whole frame; the last
+// line is "frame cpu ms median: X".
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "bg/background.hpp"
+#include "main/app.hpp"
+#include "main/pages.hpp"
+
+namespace {
+
+using namespace velmo;
+
+double cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+
+  AppEnvironment env;
+  env.windir = [] { return std::optional<std::filesystem::path>(); };
+  env.reduce_motion = [] { return false; };
+  env.registered_install_dir = [] { return std::optional<std::filesystem::path>(); };
+  env.local_app_data = [] { return std::optional<std::filesystem::path>("C:\\Users\\u1\\AppData\\Local"); };
+  env.read_file = [](const std::filesystem::path&) { return std::optional<std::vector<std::uint8_t>>(); };
+
+  auto ctx = std::make_shared<ui::Context>();
+  InstallerApp app = make_installer_app(false, *ctx, env);
+
+  std::vector<double> background, whole;
+  std::size_t vertices = 0;
+  for (int i = -30; i < frames; ++i) {
+    const double now = 100.0 + i / 30.0;
+
+    const double b0 = cpu_ms();
+    compute_background(app.bg_pixels, static_cast<float>(now));
+    const double b1 = cpu_ms();
+
+    ui::Context::FrameInput input;
+    input.time = now;
+    input.screen_rect = {0, 0, 960, 640};
+    input.pointer.push_back({ui::PointerEvent::Kind::Move, {480, 300}});
+    const double f0 = cpu_ms();
+    ctx->begin_frame(std::move(input));
+    update_window(app, *ctx, draw_page);
+    const ui::Context::FrameOutput out = ctx->end_frame();
+    const auto deltas = ctx->take_texture_deltas();
+    const double f1 = cpu_ms();
+
+    if (i < 0) continue;  // warm-up: glyph atlas, first layouts
+    background.push_back(b1 - b0);
+    whole.push_back(f1 - f0);
+    vertices = 0;
+    for (const ui::Mesh& mesh : out.meshes) vertices += mesh.vertices.size();
+  }
+  std::printf("frames: %d, vertices per frame: %zu\n", frames, vertices);
+  std::printf("background cpu ms median: %.3f\n", median(background));
+  std::printf("frame cpu ms median: %.3f\n", median(whole));
+  return 0;
+}
