@@ -116,6 +116,8 @@ struct Galley {
   Vec2 size;                       // width of the widest row, height of all rows
   std::vector<PlacedGlyph> glyphs;
   int rows = 1;
+  // The toolkit's bookkeeping: the atlas size in pixels that `uv` refers to.
+  Vec2 atlas_size;
 };
 using GalleyPtr = std::shared_ptr<const Galley>;
 
@@ -131,12 +133,16 @@ struct TextureOptions {
 };
 
 class Context;
+struct TextureStore;
 
-// An owned texture; releasing it frees the texture.
+// An owned texture; releasing it frees the texture. A handle works whether or
+// not its context is owned by a shared_ptr, and does nothing once the context
+// has gone.
 class TextureHandle {
  public:
   TextureHandle() = default;
   TextureHandle(std::weak_ptr<Context> owner, TextureId id, std::string name);
+  TextureHandle(std::weak_ptr<TextureStore> store, TextureId id, std::string name);
   TextureHandle(TextureHandle&&) noexcept;
   TextureHandle& operator=(TextureHandle&&) noexcept;
   TextureHandle(const TextureHandle&) = delete;
@@ -149,7 +155,7 @@ class TextureHandle {
   void set(const std::uint8_t* rgba, int width, int height, TextureOptions options);
 
  private:
-  std::weak_ptr<Context> owner_;
+  std::weak_ptr<TextureStore> store_;
   TextureId id_ = WHITE_TEXTURE;
   std::string name_;
 };
@@ -174,6 +180,7 @@ struct Mesh {
 class Painter {
  public:
   explicit Painter(Context* ctx) : ctx_(ctx) {}
+  // A copy whose factor is this painter's factor times `factor` (clamped).
   Painter with_opacity(float factor) const;
   float opacity() const { return opacity_; }
   Context& ctx() const { return *ctx_; }
@@ -186,7 +193,8 @@ class Painter {
   void circle_filled(Vec2 center, float radius, Color32 fill) const;
   void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
   void add_mesh(Mesh mesh) const;
-  // Paints laid-out text with its top-left corner at pos.
+  // Paints laid-out text with its top-left corner at pos, in `color` (the
+  // galley's own colour is only its default for callers).
   void galley(Vec2 pos, const GalleyPtr& galley, Color32 color) const;
 
  private:
