@@ -114,8 +114,17 @@ Status update_launcher_settings(const fs::path& versions_dir, const fs::path& mi
   const std::string text = updated_settings_text(
       old_text ? std::optional<std::string_view>(*old_text) : std::nullopt, GAME_BUILD_ID,
       path_text(minecraft_dir));
-  if (Status written = write_whole_file(settings, text); !written)
+  // Written beside the file and moved over it, so that a failed write (a full
+  // disk) never leaves the launcher's settings cut short.
+  const fs::path staged = settings.parent_path() /
+                          (L"settings.json.velmo-" + std::to_wstring(GetCurrentProcessId()) + L".tmp");
+  Status written = write_whole_file(staged, text);
+  if (written && !MoveFileExW(staged.c_str(), settings.c_str(), MOVEFILE_REPLACE_EXISTING))
+    written = fail(last_os_error_text());
+  if (!written) {
+    DeleteFileW(staged.c_str());
     return fail("Couldn't write " + path_text(settings) + ": " + written.error());
+  }
   return {};
 }
 

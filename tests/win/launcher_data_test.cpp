@@ -226,6 +226,10 @@ TEST(LauncherData, SettingsKeepOtherMembers) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().starts_with("Couldn't write " + path_text(data.path() / L"settings.json") + ": "))
       << written.error();
+  // Nothing is left beside it.
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(data.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 0u);
 }
 
 TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
