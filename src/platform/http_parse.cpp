@@ -66,6 +66,13 @@ bool has_scheme(std::string_view ref) {
 }  // namespace
 
 std::optional<std::string> find_header(std::string_view raw, std::string_view name) {
+  auto values = find_headers(raw, name);
+  if (values.empty()) return std::nullopt;
+  return std::move(values.front());
+}
+
+std::vector<std::string> find_headers(std::string_view raw, std::string_view name) {
+  std::vector<std::string> values;
   bool first_line = true;
   while (!raw.empty()) {
     std::size_t end = raw.find('\n');
@@ -79,9 +86,9 @@ std::optional<std::string> find_header(std::string_view raw, std::string_view na
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     if (equals_ascii_ignore_case(trim_ows(line.substr(0, colon)), name))
-      return std::string(trim_ows(line.substr(colon + 1)));
+      values.emplace_back(trim_ows(line.substr(colon + 1)));
   }
-  return std::nullopt;
+  return values;
 }
 
 std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
@@ -94,6 +101,17 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+std::expected<std::optional<std::uint64_t>, bool> framing_length(std::string_view raw) {
+  std::optional<std::uint64_t> length;
+  for (std::string_view value : find_headers(raw, "Content-Length")) {
+    if (value.starts_with('+')) value.remove_prefix(1);
+    const auto parsed = parse_decimal_u64(value);
+    if (!parsed || (length && *length != *parsed)) return std::unexpected(false);
+    length = parsed;
+  }
+  return length;
 }
 
 std::string resolve_location(std::string_view base, std::string_view location) {

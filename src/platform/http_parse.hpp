@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 
@@ -15,8 +17,16 @@ namespace velmo {
 // spaces and tabs around it.
 std::optional<std::string> find_header(std::string_view raw_headers, std::string_view name);
 
-// A length the connection is framed by: decimal digits only, fitting in 64 bits.
+// Every value of the header `name`, in order.
+std::vector<std::string> find_headers(std::string_view raw_headers, std::string_view name);
+
+// Decimal digits only, fitting in 64 bits.
 std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
+
+// The body length a response is framed by: its Content-Length values, which must
+// all be the same number (digits with at most one leading "+"). Nothing when there
+// is no such header; an error when a value is not a number or they differ.
+std::expected<std::optional<std::uint64_t>, bool> framing_length(std::string_view raw_headers);
 
 // The URL that a Location header points to, resolved against the request's URL
 // (absolute, scheme-relative, absolute-path and relative references; dot

@@ -46,6 +46,8 @@ std::string_view fallback_text(DWORD code) {
              "protocol was encountered";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
       return "The server response could not be parsed";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "An error occurred in the secure channel support";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "A security error occurred: the server's certificate could not be verified";
     case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -59,6 +61,7 @@ std::string_view fallback_text(DWORD code) {
 
 // "Message (os error CODE)" from WinHTTP's own messages, else from the system's.
 std::string winhttp_error_text(DWORD code) {
+  if (code == WSAETIMEDOUT) code = ERROR_WINHTTP_TIMEOUT;  // Wine's socket time-out
   std::string_view known = fallback_text(code);
   if (!known.empty()) return format_os_error(known, code);
   wchar_t* buffer = nullptr;
@@ -170,7 +173,9 @@ std::expected<Hop, std::string> send_hop(std::string_view url, Clock::time_point
                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        parts->secure ? WINHTTP_FLAG_SECURE : 0));
   if (!hop.request) return std::unexpected(last_winhttp_error());
-  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  // No connection outlives its request (WinHTTP would otherwise pool it for the
+  // next session).
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE;
   WinHttpSetOption(hop.request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof(features));
 
   if (!limit_phases(hop.request.get(), deadline)) return std::unexpected(time_out_text());
@@ -229,7 +234,11 @@ struct HttpResponse::State {
     if (!limit_phases(hop.request.get(), deadline)) return fail(time_out_text());
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
-    if (!WinHttpReadData(hop.request.get(), buffer, want, &got)) return fail(last_winhttp_error());
+    if (!WinHttpReadData(hop.request.get(), buffer, want, &got)) {
+      const DWORD error = GetLastError();
+      if (error == WSAETIMEDOUT || Clock::now() >= deadline) return fail(time_out_text());
+      return fail(winhttp_error_text(error));
+    }
     if (got == 0 && announced && received < *announced)
       return fail("the connection closed after " + std::to_string(received) + " of " +
                   std::to_string(*announced) + " bytes");
@@ -311,8 +320,12 @@ std::expected<HttpResponse, HttpError> http_client_get(std::string_view url,
     state->deadline = deadline;
     const bool no_body = hop->status == 204 || hop->status == 304 || hop->status < 200;
     if (!no_body && !find_header(hop->raw_headers, "Transfer-Encoding")) {
-      if (auto length = find_header(hop->raw_headers, "Content-Length"))
-        state->announced = parse_decimal_u64(*length);
+      // A length that is not one plain number leaves the body's end unknown.
+      auto length = framing_length(hop->raw_headers);
+      if (!length)
+        return std::unexpected(
+            HttpError{std::nullopt, winhttp_error_text(ERROR_WINHTTP_INVALID_SERVER_RESPONSE)});
+      state->announced = *length;
     }
     if (auto coding = find_header(hop->raw_headers, "Content-Encoding"))
       state->gzip = equals_ascii_ignore_case(*coding, "gzip") || equals_ascii_ignore_case(*coding, "x-gzip");
