@@ -40,7 +40,7 @@ Status update_launcher_settings(const std::filesystem::path& versions_dir,
 // ---- shared by the two optional steps (game package, Minecraft files) -------------
 
 // NAME in the user's temporary folder as the system reports it.
-std::filesystem::path temporary_file_path(std::string_view name);
+Result<std::filesystem::path> temporary_file_path(std::string_view name);
 
 // The skip of an optional step: progress 0.97 with "Done", then the line
 // "VELMO installer: WHAT skipped: SENTENCE" on standard error, if there is one.

@@ -25,10 +25,15 @@ namespace fs = std::filesystem;
 
 // ---- 1. Helpers -------------------------------------------------------------------
 
-fs::path temporary_file_path(std::string_view name) {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  std::wstring folder(buffer, length <= MAX_PATH ? length : 0);
+Result<fs::path> temporary_file_path(std::string_view name) {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length > folder.size()) {  // too small: LENGTH is the size needed
+    folder.resize(length);
+    length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  }
+  if (length == 0 || length > folder.size()) return fail(last_os_error_text());
+  folder.resize(length);
   return fs::path(folder) / widen(name);
 }
 
@@ -69,6 +74,7 @@ Status write_whole_file(const fs::path& path, std::string_view content) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 20));
     if (!WriteFile(file.get(), content.data(), chunk, &written, nullptr)) return fail(last_os_error_text());
+    if (written == 0) return fail(os_error_text(ERROR_WRITE_FAULT));
     content.remove_prefix(written);
   }
   return {};
@@ -152,8 +158,10 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
   if (fs::is_regular_file(marker, ec)) return {};
 
   const std::string id = std::to_string(GetCurrentProcessId());
-  const TemporaryFiles temp{temporary_file_path("velmo-game-" + id + ".part"),
-                            temporary_file_path("velmo-game-" + id + ".zip")};
+  const std::string part_name = "velmo-game-" + id + ".part";
+  Result<fs::path> part = temporary_file_path(part_name);
+  if (!part) return fail("Couldn't write to " + part_name + ": " + part.error());
+  const TemporaryFiles temp{*part, part->parent_path() / widen("velmo-game-" + id + ".zip")};
 
   if (auto got = download_to_file(GAME_PACKAGE_URL, temp.part, job, 0.965f, 0.99f, "Installing game files");
       !got)

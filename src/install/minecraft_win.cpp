@@ -60,6 +60,7 @@ Status append_part(const fs::path& part, HANDLE zip) {
       DWORD written = 0;
       if (!WriteFile(zip, block + done, got - done, &written, nullptr))
         return fail("Disk error: " + last_os_error_text());
+      if (written == 0) return fail("Disk error: " + os_error_text(ERROR_WRITE_FAULT));
       done += written;
     }
   }
@@ -78,7 +79,10 @@ Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
   const std::size_t n = names->size();
 
   const std::string id = std::to_string(GetCurrentProcessId());
-  TemporaryFiles temp{temporary_file_path("velmo-minecraft-" + id + ".zip"), {}};
+  const std::string zip_name = "velmo-minecraft-" + id + ".zip";
+  Result<fs::path> zip_path = temporary_file_path(zip_name);
+  if (!zip_path) return fail("Couldn't write to " + zip_name + ": " + zip_path.error());
+  TemporaryFiles temp{*zip_path, {}};
   unique_file zip(CreateFileW(temp.zip.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!zip) return fail("Couldn't write to " + path_text(temp.zip) + ": " + last_os_error_text());
@@ -87,7 +91,7 @@ Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
     const std::string& name = (*names)[i];
     // The name goes only into the URL; the part file is named by its index.
     if (is_bad_part_name(name)) return fail("Bad file name in the Minecraft file list: " + name);
-    temp.part = temporary_file_path("velmo-minecraft-" + id + "-" + std::to_string(i) + ".part");
+    temp.part = temp.zip.parent_path() / widen("velmo-minecraft-" + id + "-" + std::to_string(i) + ".part");
     const ProgressSlice slice = minecraft_part_slice(i, n);
     const std::string label = minecraft_part_label(i, n);
     if (auto got = download_to_file(std::string(DOWNLOAD_BASE) + name, temp.part, job, slice.lo, slice.hi, label);

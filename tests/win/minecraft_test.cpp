@@ -128,6 +128,11 @@ TEST_F(MinecraftFiles, JarPresentDoesNothing) {
   EXPECT_EQ(test::read_file(jar()), "jar");
 }
 
+TEST_F(MinecraftFiles, FolderNamedLikeTheJarDoesNotCount) {
+  fs::create_directories(jar());
+  EXPECT_EQ(run(), std::string(SKIP) + "The server answered 404. Check DOWNLOAD_URL.\n");
+}
+
 TEST_F(MinecraftFiles, Skips) {
   const struct {
     const char* what;
