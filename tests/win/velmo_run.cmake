@@ -6,10 +6,12 @@ if(TARGET tool_velmo_run)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
-# The uninstall entry and the launcher's roaming data folder are one per Wine
-# prefix: the tests that use them never run side by side.
+# The uninstall entry is one per Wine prefix, and the server's fixed names
+# (version.txt, kovrun.exe, velmo-minecraft.txt, velmo-game.zip) one per build
+# tree (the end-to-end tests serve them too, under their lock): the tests that use
+# them never run side by side.
 foreach(test_name win_install win_uninstall win_uninstall_entry win_launcher_data win_minecraft)
   if(TEST ${test_name})
-    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK velmo_user_state)
+    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK "velmo_user_state;velmo_e2e")
   endif()
 endforeach()
