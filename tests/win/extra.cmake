@@ -41,3 +41,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/shortcuts.cmake OPTIONAL)
 # The headless runner velmo-run.exe and the locks of the tests that share user state.
 include(${CMAKE_CURRENT_LIST_DIR}/velmo_run.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/e2e/e2e.cmake)
+
+# The real window under Wine and Xvfb.
+include(${CMAKE_CURRENT_LIST_DIR}/window.cmake)

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The real velmo-installer.exe's window under Wine and Xvfb.
+
+  window_test.py SCENARIO --build BUILD_DIR
+
+Scenarios:
+  still-frame    with VELMO_REDUCE_MOTION set: the window opens centred at 960x640
+                 under its mode's title; the still frame's surface, outline corner,
+                 title bar, card and the close button's hover fill have the expected
+                 colours; the title bar's close button closes it with exit status 0
+                 (install and uninstall mode)
+  start-failure  on a display without GLX: the message box "VELMO" shows the
+                 start-failure text (the same in both modes) and the program exits
+                 with 0 after OK
+
+Works in BUILD/window/prefix (HOME BUILD/window/home) on its own Xvfb display (the
+first free one from :71); screenshots go to BUILD/window-screens/.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+SCRIPTS = os.path.join(SOURCE, "scripts")
+
+SCREEN_W, SCREEN_H = 1280, 1024
+ORIGIN = (160, 192)  # the centred 960x640 window's top-left corner on the screen
+TOLERANCE = 4
+
+# Window-point colours of the still frame (background image of time 0, stretched
+# with linear filtering, with the painted fills composited over it).
+STILL_FRAME = [
+    ("surface bottom left", 40, 600, (64, 15, 26)),
+    ("surface top right", 900, 100, (37, 10, 22)),
+    ("surface below card", 480, 610, (42, 10, 19)),
+    ("surface left", 60, 300, (58, 15, 22)),
+    ("outside the rounded corner", 1, 1, (0, 0, 0)),
+    ("title bar", 300, 30, (29, 9, 15)),
+    ("title bar", 600, 12, (25, 9, 15)),
+    ("card over its shadow", 740, 230, (24, 9, 15)),
+    ("card over its shadow", 740, 300, (24, 9, 15)),
+]
+CLOSE_HOVER = ("close button hovered", 920, 8, (201, 137, 79))
+MIN_AT_REST = ("minimise button at rest", 878, 8, (26, 8, 16))
+
+FAILURE_TEXT = ("The installer couldn't start: ", "\\n\\nIf this is a virtual machine, turn on 3D "
+                "acceleration in its display settings.")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+    print(f"  ok: {what}", flush=True)
+
+
+def wait_for(predicate, seconds, what, step=0.1):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise Failure(f"timed out after {seconds} s waiting for {what}")
+
+
+class Env:
+    def __init__(self, build):
+        self.build = os.path.abspath(build)
+        self.prefix = os.path.join(self.build, "window", "prefix")
+        self.home = os.path.join(self.build, "window", "home")
+        self.screens = os.path.join(self.build, "window-screens")
+        self.exe = os.path.join(self.build, "velmo-installer.exe")
+        self.display = None
+        self.xvfb = None
+        self.wine_started = False
+        self.processes = []
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.screens, exist_ok=True)
+
+    def environ(self, **extra):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=", HOME=self.home, DISPLAY=self.display or "")
+        env.pop("VELMO_REDUCE_MOTION", None)
+        env.update(extra)
+        return env
+
+    def start_xvfb(self, glx):
+        for number in range(71, 80):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            display = f":{number}"
+            args = ["Xvfb", display, "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"]
+            if not glx:
+                args += ["-extension", "GLX"]
+            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and proc.poll() is None:
+                if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    self.display, self.xvfb = display, proc
+                    print(f"Xvfb on {display}{'' if glx else ' without GLX'}", flush=True)
+                    return
+                time.sleep(0.1)
+            proc.kill()
+            proc.wait()
+        raise Failure("no free X display from :71 to :79")
+
+    def start_wine(self):
+        # The prefix's wineserver and system processes start on this display.
+        subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "start", self.prefix], env=self.environ(),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=300, check=True)
+        self.wine_started = True
+
+    def stop_all(self):
+        for proc in self.processes:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        if self.wine_started:
+            subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "stop", self.prefix], env=self.environ(),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.environ(), capture_output=True, text=True)
+
+    def start_installer(self, args, log_path, **extra):
+        log = open(log_path, "w")
+        proc = subprocess.Popen(["wine", self.exe, *args], env=self.environ(**extra), stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT)
+        self.processes.append(proc)
+        return proc
+
+    def find_window(self, title):
+        out = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").stdout.split()
+        return out[0] if out else None
+
+    def geometry(self, window):
+        text = subprocess.run(["xwininfo", "-id", window], env=self.environ(), capture_output=True,
+                              text=True).stdout
+        value = lambda label: int(re.search(rf"{label}:\s+(-?\d+)", text).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+    def screenshot(self, name):
+        path = os.path.join(self.screens, name + ".png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
+                       env=self.environ(), capture_output=True)
+        return path
+
+
+def pixel(path, x, y):
+    text = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True,
+                          text=True, check=True).stdout
+    numbers = [int(round(float(n))) for n in re.findall(r"[\d.]+", text)[:3]]
+    if "%" in text:
+        numbers = [int(round(float(n) * 2.55)) for n in re.findall(r"[\d.]+", text)[:3]]
+    return tuple(numbers)
+
+
+def check_colours(path, samples):
+    for what, x, y, expected in samples:
+        actual = pixel(path, ORIGIN[0] + x, ORIGIN[1] + y)
+        close = all(abs(a - e) <= TOLERANCE for a, e in zip(actual, expected))
+        check(close, f"{what} at ({x}, {y}) is {actual}, expected {expected} ± {TOLERANCE}")
+
+
+def wait_exit(proc, seconds, what):
+    try:
+        status = proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what}: still running after {seconds} s")
+    check(status == 0, f"{what}: exit status {status}")
+
+
+# ---- scenarios --------------------------------------------------------------
+
+
+def still_frame(env):
+    env.start_xvfb(glx=True)
+    env.start_wine()
+    for args, title, tag in (([], "VELMO Installer", "install"), (["--uninstall"], "VELMO Uninstall", "uninstall")):
+        print(f"{tag} mode", flush=True)
+        proc = env.start_installer(args, os.path.join(env.screens, f"still-{tag}.log"), VELMO_REDUCE_MOTION="1")
+        window = wait_for(lambda: env.find_window(title), 60, f"the window {title!r}")
+        check(env.geometry(window) == (ORIGIN[0], ORIGIN[1], 960, 640),
+              f"window {title!r} is 960x640 at +{ORIGIN[0]}+{ORIGIN[1]}: {env.geometry(window)}")
+        # Without animation frames come only with input: move the pointer over the
+        # surface for longer than the card's fade.
+        for i in range(8):
+            env.xdotool("mousemove", str(ORIGIN[0] + 60 + 4 * i), str(ORIGIN[1] + 560))
+            time.sleep(0.12)
+        time.sleep(0.3)
+        env.xdotool("mousemove", str(ORIGIN[0] + 64), str(ORIGIN[1] + 566))
+        time.sleep(0.5)
+        shot = env.screenshot(f"still-{tag}")
+        samples = STILL_FRAME if tag == "install" else [s for s in STILL_FRAME if not s[0].startswith("card")]
+        check_colours(shot, samples + [MIN_AT_REST])
+
+        env.xdotool("mousemove", str(ORIGIN[0] + CLOSE_HOVER[1]), str(ORIGIN[1] + CLOSE_HOVER[2]))
+        time.sleep(0.6)
+        check_colours(env.screenshot(f"still-{tag}-close-hover"), [CLOSE_HOVER])
+        env.xdotool("click", "1")
+        wait_exit(proc, 20, f"closed by the title bar's close button ({tag} mode)")
+
+
+def start_failure(env):
+    env.start_xvfb(glx=False)
+    env.start_wine()
+    for args, tag in (([], "install"), (["--uninstall"], "uninstall")):
+        print(f"{tag} mode", flush=True)
+        log = os.path.join(env.screens, f"failure-{tag}.log")
+        proc = env.start_installer(args, log, WINEDEBUG="trace+msgbox")
+        box = wait_for(lambda: env.find_window("VELMO"), 60, "the message box 'VELMO'")
+        env.screenshot(f"failure-{tag}")
+        text = wait_for(lambda: re.search(r'MSGBOX_OnInit L"(.*)"', open(log, errors="replace").read()), 10,
+                        "the message box's text in the trace")
+        shown = text.group(1)
+        check(shown.startswith(FAILURE_TEXT[0]) and shown.endswith(FAILURE_TEXT[1])
+              and len(shown) > len(FAILURE_TEXT[0]) + len(FAILURE_TEXT[1]),
+              f"the box says: {shown}")
+        check(proc.poll() is None, "the box stays until it is answered")
+        x, y, w, h = env.geometry(box)
+        env.xdotool("mousemove", str(x + 20), str(y + 20))
+        env.xdotool("click", "1")
+        time.sleep(0.3)
+        env.xdotool("key", "Return")
+        wait_exit(proc, 20, f"after OK ({tag} mode)")
+
+
+SCENARIOS = {"still-frame": still_frame, "start-failure": start_failure}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--build", required=True)
+    options = parser.parse_args()
+    env = Env(options.build)
+    try:
+        SCENARIOS[options.scenario](env)
+    except Failure as failure:
+        print(f"FAILED: {failure}", flush=True)
+        return 1
+    finally:
+        env.stop_all()
+    print("PASSED", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
