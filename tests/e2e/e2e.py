@@ -466,7 +466,8 @@ def scenario_failed(env):
     after = window.shot("3-install-form-again")
     # The form shows the same folder and toggle: the path box and the toggle look as before.
     t = INSTALL_FORM[0]
-    for name, box in (("folder", (L, t + 98, R - 114, t + 138)), ("toggle", (L, t + 162, L + 46, t + 188))):
+    # Regions clear of anti-aliased edges over the moving background.
+    for name, box in (("folder", (L + 4, t + 102, R - 118, t + 134)), ("toggle", (L + 6, t + 166, L + 40, t + 184))):
         x, y, w, h = region_of_window(window, *box)
         check(pixels(before, x, y, w, h) == pixels(after, x, y, w, h), f"the {name} is unchanged after Try again")
 
@@ -483,7 +484,8 @@ def scenario_folder(env):
     window = Window(env, env.installer, INSTALL_TITLE, "installer")
     before = window.shot("1-install-form")
     t = INSTALL_FORM[0]
-    box = region_of_window(window, L, t + 98, R - 114, t + 138)
+    # Inside the path box, clear of its anti-aliased edge: only the text changes it.
+    box = region_of_window(window, L + 4, t + 102, R - 118, t + 134)
 
     for attempt, how in enumerate(("Escape", "Cancel"), start=1):
         window.click(*change_button())
@@ -493,6 +495,9 @@ def scenario_folder(env):
         fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
         dx, dy, dw, dh = (int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
         print(f"  folder dialog at +{dx}+{dy}, {dw}x{dh}", flush=True)
+        names = [window.xdotool("getwindowname", w).stdout.strip()
+                 for w in window.xdotool("search", "--onlyvisible", "--name", ".").stdout.split()]
+        print(f"  visible windows: {names}", flush=True)
         shot = window.shot(f"{attempt + 1}-folder-dialog")
         if attempt == 1:
             # A second click while the dialog is open opens no second one.
@@ -500,11 +505,16 @@ def scenario_folder(env):
             time.sleep(1.5)
             count = len(window.xdotool("search", "--onlyvisible", "--name", "^Select Folder$").stdout.split())
             check(count == 1, "a second click on Change... opens no second dialog")
-            window.xdotool("windowfocus", "--sync", dialog)
-            window.xdotool("key", "--window", dialog, "Escape")
+            # Keys reach a window once a click has given it the focus: click an
+            # empty spot of the folder list first.
+            window.xdotool("mousemove", "--sync", str(dx + dw * 3 // 4), str(dy + dh // 2))
+            time.sleep(0.2)
+            window.xdotool("click", "1")
+            time.sleep(0.3)
+            window.xdotool("key", "Escape")
         else:
             # Cancel is the dialog's right-most button in its bottom row.
-            window.xdotool("mousemove", "--sync", str(dx + dw - 50), str(dy + dh - 22))
+            window.xdotool("mousemove", "--sync", str(dx + dw - 36), str(dy + dh - 14))
             time.sleep(0.2)
             window.xdotool("click", "1")
         wait_for(lambda: window.find("Select Folder") is None, 15, f"the dialog to close on {how}")
