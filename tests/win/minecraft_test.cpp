@@ -76,7 +76,7 @@ TEST_F(MinecraftFiles, PartsOfACrlfListAreJoinedInOrder) {
   EXPECT_EQ(slices[0].hi, slices[1].lo);
   const std::string labels[] = {"Downloading Minecraft files (1/2)", "Downloading Minecraft files (2/2)"};
   int stage = -1;  // index of the part being shown, 2 once unpacking
-  bool reached_end[2] = {false, false};
+  float latest[2] = {-1.0f, -1.0f};
   for (const JobProgress& s : seen) {
     if (s.step.empty()) continue;
     int now = s.step == labels[0] ? 0 : s.step == labels[1] ? 1 : s.step == "Unpacking Minecraft files" ? 2 : -2;
@@ -86,10 +86,13 @@ TEST_F(MinecraftFiles, PartsOfACrlfListAreJoinedInOrder) {
     if (now < 2) {
       EXPECT_GE(s.progress, slices[now].lo) << s.step;
       EXPECT_LE(s.progress, slices[now].hi + 1e-6f) << s.step;
-      if (s.progress == slices[now].hi) reached_end[now] = true;
+      EXPECT_GE(s.progress, latest[now]) << s.step << " went back";
+      latest[now] = s.progress;
     }
   }
-  EXPECT_TRUE(reached_end[0]);
+  // The first part's label stays up, at its slice's end, while the second part's
+  // request is made.
+  EXPECT_EQ(latest[0], slices[0].hi);
   EXPECT_EQ(stage, 2);
 }
 
