@@ -99,6 +99,11 @@ std::filesystem::path default_install_dir(const std::optional<std::filesystem::p
 
 InstallerApp make_installer_app(bool uninstall_mode, ui::Context& ctx, const AppEnvironment& env);
 
+// The real system's answers (Windows only): WINDIR and VELMO_REDUCE_MOTION as raw
+// OS text (an empty value exists), the uninstall entry, the local application
+// data folder, whole files.
+AppEnvironment system_environment();
+
 // The application given to the toolkit: the real system's environment, the frame
 // update, the self-deletion at exit and the transparent clear colour. Windows only.
 std::unique_ptr<ui::App> create_app(bool uninstall_mode, ui::Context& ctx);

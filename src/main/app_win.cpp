@@ -44,7 +44,7 @@ class InstallerWindow final : public ui::App {
 
 }  // namespace
 
-std::unique_ptr<ui::App> create_app(bool uninstall_mode, ui::Context& ctx) {
+AppEnvironment system_environment() {
   AppEnvironment env;
   env.windir = []() -> std::optional<std::filesystem::path> {
     if (auto value = environment_variable(L"WINDIR")) return std::filesystem::path(*value);
@@ -54,7 +54,11 @@ std::unique_ptr<ui::App> create_app(bool uninstall_mode, ui::Context& ctx) {
   env.registered_install_dir = [] { return registered_install_dir(); };
   env.local_app_data = [] { return known_folder_path(KnownFolder::LocalAppData); };
   env.read_file = read_whole_file;
-  return std::make_unique<InstallerWindow>(make_installer_app(uninstall_mode, ctx, env));
+  return env;
+}
+
+std::unique_ptr<ui::App> create_app(bool uninstall_mode, ui::Context& ctx) {
+  return std::make_unique<InstallerWindow>(make_installer_app(uninstall_mode, ctx, system_environment()));
 }
 
 }  // namespace velmo
