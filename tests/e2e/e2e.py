@@ -450,13 +450,16 @@ def scenario_failed(env):
         time.sleep(0.4)
         before = window.shot("1-install-form-desktop-off")
         window.click(*right_button(INSTALL_FORM))
-        wait_for(lambda: os.path.isfile(os.path.join(env.install_dir(), "version.txt")), 30,
-                 "the install to start")
-        time.sleep(3)
-        error = window.shot("2-error")
         t = ERROR[0]
-        x, y, w, h = region_of_window(window, L, t + 40, R, t + 100)
-        check(WARNING_HEX in pixels(error, x, y, w, h), "the error page shows its sentence in amber")
+        message = region_of_window(window, L, t + 40, R, t + 100)
+
+        def error_shown():
+            time.sleep(0.5)
+            return WARNING_HEX in pixels(window.shot("2-error"), *message)
+
+        wait_for(error_shown, 30, "the error page's sentence in amber")
+        settle()
+        window.shot("2-error")
         check(not os.path.exists(os.path.join(env.install_dir(), "kovrun.exe")), "no launcher was installed")
     finally:
         os.replace(held, launcher)
