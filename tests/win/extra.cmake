@@ -44,3 +44,4 @@ include(${PROJECT_SOURCE_DIR}/tests/e2e/e2e.cmake)
 
 # The real window under Wine and Xvfb.
 include(${CMAKE_CURRENT_LIST_DIR}/window.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ui.cmake OPTIONAL)
