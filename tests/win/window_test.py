@@ -5,10 +5,12 @@
 
 Scenarios:
   still-frame    with VELMO_REDUCE_MOTION set: the window opens centred at 960x640
-                 under its mode's title; the still frame's surface, outline corner,
-                 title bar, card and the close button's hover fill have the expected
-                 colours; the title bar's close button closes it with exit status 0
-                 (install and uninstall mode)
+                 under its mode's title with the drawn 64x64 icon; the still frame's
+                 surface, outline corner, title bar, card and the close button's
+                 hover fill have the expected colours, and without input nothing is
+                 repainted; the title bar's close button closes it with exit status
+                 0 (install and uninstall mode). Without VELMO_REDUCE_MOTION the
+                 window keeps changing without input.
   start-failure  on a display without GLX: the message box "VELMO" shows the
                  start-failure text (the same in both modes) and the program exits
                  with 0 after OK
@@ -182,6 +184,39 @@ def check_colours(path, samples):
         check(close, f"{what} at ({x}, {y}) is {actual}, expected {expected} ± {TOLERANCE}")
 
 
+def icon_pixels(env, window):
+    text = subprocess.run(["xprop", "-notype", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"],
+                          env=env.environ(), capture_output=True, text=True).stdout
+    numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[-1])]
+    if len(numbers) < 2:
+        return None, {}
+    width, height = numbers[0], numbers[1]
+    argb = numbers[2:2 + width * height]
+    at = lambda x, y: ((argb[y * width + x] >> 16) & 255, (argb[y * width + x] >> 8) & 255,
+                       argb[y * width + x] & 255, argb[y * width + x] >> 24)
+    return (width, height), at
+
+
+def check_icon(env, window):
+    size, at = icon_pixels(env, window)
+    check(size == (64, 64), f"the window's icon is 64x64: {size}")
+    expected = {(0, 0): (0, 0, 0, 0), (3, 3): (0, 0, 0, 0), (4, 4): (150, 32, 64, 255),
+                (0, 32): (139, 29, 59, 255), (20, 20): (135, 28, 57, 255), (50, 50): (106, 21, 45, 255),
+                (32, 32): (255, 255, 255, 255), (28, 32): (255, 255, 255, 255), (63, 63): (0, 0, 0, 0)}
+    for (x, y), colour in expected.items():
+        check(at(x, y) == colour, f"icon pixel ({x}, {y}) is {at(x, y)}")
+
+
+def same_region(a, b, box):
+    x, y, w, h = box
+    crop = lambda path: subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
+                                       capture_output=True, check=True).stdout
+    return crop(a) == crop(b)
+
+
+WINDOW_BOX = (ORIGIN[0], ORIGIN[1], 960, 640)
+
+
 def wait_exit(proc, seconds, what):
     try:
         status = proc.wait(timeout=seconds)
@@ -202,6 +237,7 @@ def still_frame(env):
         window = wait_for(lambda: env.find_window(title), 60, f"the window {title!r}")
         check(env.geometry(window) == (ORIGIN[0], ORIGIN[1], 960, 640),
               f"window {title!r} is 960x640 at +{ORIGIN[0]}+{ORIGIN[1]}: {env.geometry(window)}")
+        check_icon(env, window)
         # Without animation frames come only with input: move the pointer over the
         # surface for longer than the card's fade.
         for i in range(8):
@@ -213,12 +249,28 @@ def still_frame(env):
         shot = env.screenshot(f"still-{tag}")
         samples = STILL_FRAME if tag == "install" else [s for s in STILL_FRAME if not s[0].startswith("card")]
         check_colours(shot, samples + [MIN_AT_REST])
+        time.sleep(1.0)
+        check(same_region(shot, env.screenshot(f"still-{tag}-later"), WINDOW_BOX),
+              "without input the still frame stays as it is")
 
         env.xdotool("mousemove", str(ORIGIN[0] + CLOSE_HOVER[1]), str(ORIGIN[1] + CLOSE_HOVER[2]))
         time.sleep(0.6)
         check_colours(env.screenshot(f"still-{tag}-close-hover"), [CLOSE_HOVER])
         env.xdotool("click", "1")
         wait_exit(proc, 20, f"closed by the title bar's close button ({tag} mode)")
+
+    print("animated", flush=True)
+    proc = env.start_installer([], os.path.join(env.screens, "animated.log"))
+    window = wait_for(lambda: env.find_window("VELMO Installer"), 60, "the animated window")
+    time.sleep(1.0)
+    first = env.screenshot("animated-1")
+    time.sleep(1.0)
+    check(not same_region(first, env.screenshot("animated-2"), WINDOW_BOX),
+          "with animation on the window changes without input")
+    env.xdotool("mousemove", str(ORIGIN[0] + CLOSE_HOVER[1]), str(ORIGIN[1] + CLOSE_HOVER[2]))
+    time.sleep(0.3)
+    env.xdotool("click", "1")
+    wait_exit(proc, 20, "animated window closed")
 
 
 def start_failure(env):
