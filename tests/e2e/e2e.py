@@ -15,6 +15,8 @@ Scenarios:
   folder     "Change..." opens the folder dialog once (a second click opens no
              second one); Escape or Cancel leaves the folder shown unchanged and a
              new dialog may open
+  demo       for scripts/demo: with --use-display the installer opens on $DISPLAY
+             for the user; otherwise it is clicked through an install and a launch
 
 Sections: environment, X and Wine, the window, checks, scenarios, main.
 
@@ -69,14 +71,14 @@ def wait_for(predicate, seconds, what, step=0.1):
 
 
 class Env:
-    def __init__(self, build, scenario):
+    def __init__(self, build, scenario, root=None, server=None, screens=None):
         self.build = os.path.abspath(build)
         self.scenario = scenario
-        self.root = os.path.join(self.build, "e2e")
+        self.root = os.path.abspath(root or os.path.join(self.build, "e2e"))
         self.prefix = os.path.join(self.root, "prefix")
         self.home = os.path.join(self.root, "home")
-        self.screens = os.path.join(self.build, "e2e-screens")
-        self.server = os.path.join(self.build, "test-server")
+        self.screens = os.path.abspath(screens or os.path.join(self.build, "e2e-screens"))
+        self.server = os.path.abspath(server or os.path.join(self.build, "test-server"))
         self.vels = os.path.join(self.server, "vels")
         self.installer = os.path.join(self.build, "velmo-installer.exe")
         self.tools = os.path.join(self.build, "tools")
@@ -528,7 +530,34 @@ def scenario_folder(env):
     window.wait_closed()
 
 
-SCENARIOS = {"install": scenario_install, "failed": scenario_failed, "folder": scenario_folder}
+def scenario_demo(env):
+    """The demo: the installer with a whole payload; on the caller's display the
+    user drives it, under Xvfb it is clicked through an install and a launch."""
+    write_payload(env)
+    if env.xvfb is None:
+        print(f"The installer is open on {env.display}; the demo ends when its window closes.", flush=True)
+        proc = subprocess.Popen(["wine", env.installer], env=env.environ(), stdin=subprocess.DEVNULL)
+        env.processes.append(proc)
+        proc.wait()
+        return
+    window = Window(env, env.installer, INSTALL_TITLE, "installer")
+    window.shot("1-install-form")
+    window.click(*right_button(INSTALL_FORM))
+    time.sleep(0.35)
+    window.shot("2-installing")
+    wait_for(lambda: install_finished(env), 120, "the install to finish")
+    settle()
+    window.shot("3-installed")
+    check_installed_files(env, desktop=True)
+    window.click(*right_button(INSTALLED))  # "Launch VELMO"
+    window.wait_closed()
+    marker = os.path.join(env.install_dir(), "velmo-launched.txt")
+    wait_for(lambda: os.path.isfile(marker), 15, "the launcher's marker")
+    check(True, f"the launcher ran in {env.windows_install_dir()}")
+
+
+SCENARIOS = {"install": scenario_install, "failed": scenario_failed, "folder": scenario_folder,
+             "demo": scenario_demo}
 
 
 # ---- main -------------------------------------------------------------------
@@ -538,8 +567,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--build", required=True)
+    parser.add_argument("--root", help="folder of the Wine prefix and its home (default BUILD/e2e)")
+    parser.add_argument("--server", help="the download server's folder (default BUILD/test-server)")
+    parser.add_argument("--screens", help="folder of the screenshots (default BUILD/e2e-screens)")
+    parser.add_argument("--use-display", action="store_true", help="run on $DISPLAY instead of Xvfb")
     args = parser.parse_args()
-    env = Env(args.build, args.scenario)
+    env = Env(args.build, args.scenario, args.root, args.server, args.screens)
     for name in ("velmo-installer.exe", "tools/tar.exe", "tools/test_launcher.exe", "tools/trust_ca.exe"):
         if not os.path.exists(os.path.join(env.build, name)):
             print(f"missing {name}: build the tree first", file=sys.stderr)
@@ -548,7 +581,10 @@ def main():
         if old.startswith(args.scenario + "-"):
             os.remove(os.path.join(env.screens, old))
     try:
-        start_xvfb(env)
+        if args.use_display:
+            env.display = os.environ["DISPLAY"]
+        else:
+            start_xvfb(env)
         start_wine(env)
         clean_state(env)
         SCENARIOS[args.scenario](env)
