@@ -65,9 +65,10 @@ std::vector<std::u16string> percent_names(std::u16string_view text) {
   while (open != std::u16string_view::npos) {
     const std::size_t close = text.find(u'%', open + 1);
     if (close == std::u16string_view::npos) break;
-    std::u16string_view name = text.substr(open + 1, close - open - 1);
-    name = name.substr(0, name.find(u':'));
+    const std::u16string_view whole = text.substr(open + 1, close - open - 1);
+    const std::u16string_view name = whole.substr(0, whole.find(u':'));
     if (!name.empty()) names.emplace_back(name);
+    if (whole.size() != name.size()) names.emplace_back(whole);  // "%=C:%" names "=C:"
     open = close;
   }
   return names;
@@ -119,9 +120,14 @@ std::optional<std::u16string> self_delete_environment(const std::vector<std::u16
                                                       std::u16string_view dir_to_remove) {
   std::vector<std::u16string> drop = percent_names(exe_path);
   for (auto& name : percent_names(dir_to_remove)) drop.push_back(std::move(name));
+  // Names that no environment can take away: ours, and the ones cmd makes up itself.
+  static constexpr std::u16string_view FIXED_NAMES[] = {
+      SELF_DELETE_EXE_VARIABLE, SELF_DELETE_DIR_VARIABLE, u"CD", u"DATE", u"TIME", u"RANDOM",
+      u"ERRORLEVEL", u"CMDEXTVERSION", u"CMDCMDLINE", u"HIGHESTNUMANODENUMBER", u"__CD__",
+      u"__APPDIR__"};
   for (const auto& name : drop) {
-    if (same_name(name, SELF_DELETE_EXE_VARIABLE) || same_name(name, SELF_DELETE_DIR_VARIABLE)) {
-      return std::nullopt;
+    for (std::u16string_view fixed : FIXED_NAMES) {
+      if (same_name(name, fixed)) return std::nullopt;
     }
   }
   drop.emplace_back(SELF_DELETE_DIR_VARIABLE);  // never pass on one from our own parent

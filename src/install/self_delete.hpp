@@ -37,8 +37,8 @@ inline constexpr std::u16string_view SELF_DELETE_DIR_VARIABLE = u"VELMO_SELF_DEL
 // with a folder, " & rmdir "%VELMO_SELF_DELETE_DIR%"".
 std::u16string self_delete_arguments(bool remove_dir);
 
-// The names that TEXT encloses between two consecutive percent signs, each cut at
-// its first ':' (the form of %NAME:~1,2% and %NAME:a=b%).
+// The names that TEXT encloses between two consecutive percent signs: each one
+// whole and, when it holds a ':', also cut there (the form of %NAME:~1,2%).
 std::vector<std::u16string> percent_names(std::u16string_view text);
 
 struct EnvironmentVariable {
@@ -56,10 +56,11 @@ std::u16string environment_block(const std::vector<std::u16string>& strings,
                                  const std::vector<std::u16string>& drop,
                                  const std::vector<EnvironmentVariable>& set);
 
-// The child's environment for one record, or nothing when a path names one of the
-// two variables between percent signs (no form would be safe then). Variables that
-// the paths name between percent signs are left out, so that an interpreter that
-// expands the expanded text once more (Wine's cmd does) finds nothing to expand.
+// The child's environment for one record. Variables that the paths name between
+// percent signs are left out, so that an interpreter that expands the expanded
+// text once more (Wine's cmd does) finds nothing to expand. Nothing when a path
+// names a variable that can't be left out (one of ours, or one that cmd makes up,
+// such as CD or ERRORLEVEL): then no command is safe and none is started.
 std::optional<std::u16string> self_delete_environment(const std::vector<std::u16string>& strings,
                                                       std::u16string_view exe_path,
                                                       std::u16string_view dir_to_remove);

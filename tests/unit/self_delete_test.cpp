@@ -35,7 +35,8 @@ TEST(SelfDeleteCommand, PercentNames) {
       {u"C:\\50%off%x\\Velmo", {u"off"}},
       {u"C:\\a%b%c%d\\Velmo", {u"b", u"c"}},  // every neighbouring pair
       {u"C:\\%%\\x", {}},
-      {u"C:\\%CD:~0,2%\\x", {u"CD"}},
+      {u"C:\\%CD:~0,2%\\x", {u"CD", u"CD:~0,2"}},
+      {u"C:\\%=C:%\\x", {u"=C", u"=C:"}},
       {u"C:\\100%\\x", {}},
   };
   for (const auto& c : cases) {
@@ -79,9 +80,17 @@ TEST(SelfDeleteCommand, EnvironmentCarriesPathsUnchanged) {
   EXPECT_EQ(*env, block_of({u"VELMO_SELF_DELETE_EXE=" + lone}));
 }
 
-TEST(SelfDeleteCommand, PathNamingOurOwnVariableGetsNoEnvironment) {
-  EXPECT_FALSE(self_delete_environment({}, u"C:\\%velmo_self_delete_exe%\\u.exe", u""));
-  EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", u"C:\\%VELMO_SELF_DELETE_DIR%"));
+TEST(SelfDeleteCommand, PathNamingAVariableThatCantBeLeftOutGetsNoEnvironment) {
+  const std::u16string_view folders[] = {
+      u"C:\\%velmo_self_delete_exe%", u"C:\\%VELMO_SELF_DELETE_DIR%", u"C:\\%CD%",
+      u"C:\\%errorlevel%",           u"C:\\%RANDOM:~0,1%",          u"C:\\a%DATE%b%TIME%",
+      u"C:\\%__CD__%"};
+  for (std::u16string_view folder : folders) {
+    const std::u16string exe = std::u16string(folder) + u"\\u.exe";
+    EXPECT_FALSE(self_delete_environment({}, exe, u""));
+    EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", folder));
+  }
+  EXPECT_TRUE(self_delete_environment({}, u"C:\\%CDX%\\u.exe", u"C:\\%DATES%"));
 }
 
 }  // namespace

@@ -161,6 +161,21 @@ TEST_F(SelfDeleteWin, DeletesExactlyTheProgramAndItsFolderWhateverTheirNames) {
   SetEnvironmentVariableW(L"off", nullptr);
 }
 
+// A name that cmd expands by itself, whatever the environment (Wine's cmd expands
+// it even inside the variable's value): no command is safe, so none is started.
+TEST_F(SelfDeleteWin, PathNamingADynamicVariableStartsNothing) {
+  const fs::path exe = root_ / L"%ERRORLEVEL%" / L"velmo-copy.exe";
+  const fs::path decoy = root_ / L"0" / L"velmo-copy.exe";
+  put_program(exe);
+  put_program(decoy);
+  ASSERT_EQ(child_process_count(), 0);
+  store_pending_self_delete({exe, exe.parent_path()});
+  run_pending_self_delete();
+  EXPECT_EQ(child_process_count(), 0);
+  EXPECT_TRUE(fs::exists(exe));
+  EXPECT_TRUE(fs::exists(decoy));
+}
+
 TEST_F(SelfDeleteWin, WithoutFolderOnlyTheProgramGoes) {
   const fs::path dir = root_ / L"Other Name";
   const fs::path exe = dir / L"velmo-copy.exe";
