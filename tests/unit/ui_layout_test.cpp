@@ -157,6 +157,37 @@ TEST(UiLayout, GlyphFallsBackToTheNextFaceOfTheFamily) {
   EXPECT_FLOAT_EQ(i->size.x, w->size.x);
 }
 
+TEST(UiLayout, RepeatedLayoutIsSharedWhileItIsUsed) {
+  auto ctx = std::make_shared<Context>();
+  auto frame = [&] {
+    Context::FrameInput in;
+    in.screen_rect = {0, 0, 960, 640};
+    ctx->begin_frame(std::move(in));
+    ctx->end_frame();
+  };
+  frame();
+  const FontId font = FontId::proportional(14);
+  const auto a = ctx->layout_no_wrap("Install", font, WHITE);
+  EXPECT_EQ(ctx->layout_no_wrap("Install", font, WHITE), a);
+  // Any difference in text, font, colour or wrap width is another galley.
+  EXPECT_NE(ctx->layout_no_wrap("Install ", font, WHITE), a);
+  EXPECT_NE(ctx->layout_no_wrap("Install", FontId::proportional(14.5f), WHITE), a);
+  EXPECT_NE(ctx->layout_no_wrap("Install", FontId::monospace(14), WHITE), a);
+  const auto red = ctx->layout_no_wrap("Install", font, {255, 0, 0, 255});
+  EXPECT_NE(red, a);
+  EXPECT_EQ(red->color, (Color32{255, 0, 0, 255}));
+  EXPECT_NE(ctx->layout_wrapped("Install", font, WHITE, 100), a);
+  frame();
+  EXPECT_EQ(ctx->layout_no_wrap("Install", font, WHITE), a);  // used last frame: kept
+  frame();
+  frame();
+  EXPECT_NE(ctx->layout_no_wrap("Install", font, WHITE), a);  // unused for a frame: dropped
+  // New fonts lay everything out anew.
+  const auto b = ctx->layout_no_wrap("Install", font, WHITE);
+  ctx->set_fonts(FontDefinitions::defaults());
+  EXPECT_NE(ctx->layout_no_wrap("Install", font, WHITE), b);
+}
+
 TEST(UiLayout, PixelDensityKeepsSizesInPoints) {
   auto one = context(1);
   auto two = context(2);

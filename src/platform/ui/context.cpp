@@ -70,7 +70,13 @@ void TextureStore::set(TextureId id, const std::uint8_t* rgba, int width, int he
   Context::TextureDelta* delta = nullptr;
   for (auto& d : pending)
     if (d.id == id && !d.free) delta = &d;  // a newer image replaces one not yet uploaded
-  if (delta == nullptr) delta = &pending.emplace_back();
+  if (delta == nullptr) {
+    delta = &pending.emplace_back();
+    if (!spare.empty()) {
+      delta->rgba = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
   delta->id = id;
   delta->width = width;
   delta->height = height;
@@ -287,6 +293,14 @@ void Context::Impl::set_repaint_waker(std::function<void()> waker) {
   repaint_hub->waker = std::move(waker);
 }
 
+void Context::Impl::recycle(std::vector<TextureDelta>&& deltas) {
+  for (auto& d : deltas) {
+    if (d.id == WHITE_TEXTURE || d.rgba.empty() || textures->spare.size() >= 4) continue;
+    textures->spare.push_back(std::move(d.rgba));
+  }
+  deltas.clear();
+}
+
 void Context::Impl::recycle(FrameOutput&& output) {
   for (auto& m : output.meshes) {
     if (mesh_pool.size() >= 64) break;
@@ -391,6 +405,7 @@ void Context::begin_frame(FrameInput input) {
   Impl& s = *impl_;
   if (!(input.pixels_per_point > 0)) input.pixels_per_point = 1;
   s.fonts.set_pixels_per_point(input.pixels_per_point);
+  s.fonts.begin_frame();
   s.click_id = 0;
   s.drag_start_id = 0;
   for (const auto& e : input.pointer) s.process_pointer(e);

@@ -136,6 +136,16 @@ struct Fonts::State {
   std::unordered_map<GlyphKey, AtlasGlyph, GlyphKeyHash> glyphs;
   std::vector<std::uint8_t> scratch;
 
+  // Galleys of this and the last frame, by text, font, colour and wrap width:
+  // a text painted on every frame is laid out once.
+  struct CachedGalley {
+    GalleyPtr galley;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<std::string, CachedGalley> galleys;
+  std::string key;  // reused lookup key
+  std::uint64_t frame = 0;
+
   void clear_atlas() {
     atlas_h = ATLAS_START_HEIGHT;
     atlas.assign(static_cast<std::size_t>(atlas_w) * atlas_h * 4, 0);
@@ -145,6 +155,7 @@ struct Fonts::State {
     shelf_y = 0;
     shelf_h = WHITE_BLOCK;
     glyphs.clear();
+    galleys.clear();
     dirty = true;
   }
 
@@ -275,7 +286,33 @@ bool Fonts::take_atlas_dirty() { return std::exchange(state_->dirty, false); }
 
 // ---- 4. layout ---------------------------------------------------------------------------
 
+void Fonts::begin_frame() {
+  State& s = *state_;
+  ++s.frame;
+  std::erase_if(s.galleys, [&](const auto& entry) { return entry.second.frame + 1 < s.frame; });
+}
+
 GalleyPtr Fonts::layout(std::string text, const FontId& font, Color32 color, float wrap_width) {
+  State& s = *state_;
+  s.key.clear();
+  s.key.append(text).push_back('\0');
+  s.key.append(font.family).push_back('\0');
+  const std::uint32_t numbers[] = {std::bit_cast<std::uint32_t>(font.size),
+                                   std::bit_cast<std::uint32_t>(wrap_width),
+                                   std::bit_cast<std::uint32_t>(color)};
+  s.key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
+  if (auto it = s.galleys.find(s.key); it != s.galleys.end()) {
+    it->second.frame = s.frame;
+    return it->second.galley;
+  }
+  GalleyPtr galley = layout_uncached(std::move(text), font, color, wrap_width);
+  // Rasterising may have cleared the atlas and the cache with it; the key stays valid.
+  s.galleys[s.key] = {galley, s.frame};
+  return galley;
+}
+
+GalleyPtr Fonts::layout_uncached(std::string text, const FontId& font, Color32 color,
+                                 float wrap_width) {
   State& s = *state_;
   auto galley = std::make_shared<Galley>();
   galley->font = font;

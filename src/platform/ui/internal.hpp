@@ -70,7 +70,10 @@ class Fonts {
   void set_definitions(FontDefinitions definitions);
   // A change clears the atlas: glyphs are rasterised for the new density.
   void set_pixels_per_point(float ppp);
+  // Galleys are cached from one frame to the next.
   GalleyPtr layout(std::string text, const FontId& font, Color32 color, float wrap_width);
+  // Drops the galleys that the last frame did not use.
+  void begin_frame();
 
   // The atlas (texture 0): premultiplied RGBA, a white block at its top-left.
   int atlas_width() const;
@@ -82,6 +85,7 @@ class Fonts {
   struct State;
 
  private:
+  GalleyPtr layout_uncached(std::string text, const FontId& font, Color32 color, float wrap_width);
   std::unique_ptr<State> state_;
 };
 
@@ -118,6 +122,7 @@ class Tessellator {
 struct TextureStore {
   TextureId next_id = 1;
   std::vector<Context::TextureDelta> pending;
+  std::vector<std::vector<std::uint8_t>> spare;  // pixel buffers of uploaded deltas, for reuse
   void set(TextureId id, const std::uint8_t* rgba, int width, int height, TextureOptions options);
   void free(TextureId id);
 };
@@ -178,8 +183,9 @@ struct Context::Impl {
 
   // The platform's side.
   void set_repaint_waker(std::function<void()> waker);
-  // Gives the meshes of a drawn frame back for reuse.
+  // Gives the meshes of a drawn frame, and the deltas once applied, back for reuse.
   void recycle(FrameOutput&& output);
+  void recycle(std::vector<TextureDelta>&& deltas);
 
   const Widget* top_widget_at(Vec2 pos) const;
   void process_pointer(const PointerEvent& event);

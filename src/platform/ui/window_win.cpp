@@ -438,6 +438,7 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
       }
     }
     ctx->impl().recycle(std::move(out));
+    ctx->impl().recycle(std::move(deltas));
   }
 
   ctx->impl().set_repaint_waker(nullptr);
