@@ -98,7 +98,7 @@ Status write_whole_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
-// Steps 4 to 6: download into kovrun.exe.part, check it, put it in place.
+// The launcher: downloaded into kovrun.exe.part, checked, then put in place.
 Result<std::uint64_t> fetch_launcher(const fs::path& dir, const JobHandle& job) {
   const fs::path launcher = dir / to_wide(LAUNCHER_EXE);
   const fs::path part = dir / (to_wide(LAUNCHER_EXE) + L".part");
@@ -120,7 +120,7 @@ Result<std::uint64_t> fetch_launcher(const fs::path& dir, const JobHandle& job) 
   return *bytes;
 }
 
-// Step 9: the running program becomes the folder's uninstall.exe, unless it
+// The running program becomes the folder's uninstall.exe, unless it
 // already is that file.
 Status add_uninstaller(const fs::path& dir) {
   auto exe = current_exe_path();
@@ -134,7 +134,7 @@ Status add_uninstaller(const fs::path& dir) {
   return {};
 }
 
-// Step 12: the Start-menu link first, then the desktop link when chosen.
+// The links: the Start-menu link first, then the desktop link when chosen.
 Status write_links(const fs::path& dir, bool desktop_shortcut, const KnownFolderLookup& lookup) {
   const std::vector<fs::path> links = shortcut_paths(lookup);
   // The list holds the desktop link first when the desktop resolves, then the

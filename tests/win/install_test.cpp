@@ -2,6 +2,9 @@
 // one over it, the version text, the launcher check and replace, the links, and
 // the failures that end a run. Shortcuts and launcher data go to private folders;
 // the uninstall entry is the prefix's own (these tests hold its lock).
+// Sections: helpers and fixture; a whole install, then a second one over it; the
+// version text; the launcher check; links; the optional parts and the first step;
+// velmo-run.exe, the headless runner.
 #include "install/install.hpp"
 
 #include <gtest/gtest.h>

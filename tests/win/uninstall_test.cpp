@@ -2,6 +2,8 @@
 // what it spares, links that must not be followed, the launcher-data step, the
 // failure that names a file in use, and the self-deletion of a real uninstall.exe
 // after it has ended (a separate process: velmo-run.exe copied into place).
+// Sections: helpers and fixture; which folder, and what goes; links inside the
+// folder; launcher data; a real uninstall.exe that deletes itself.
 #include "install/uninstall.hpp"
 
 #include <gtest/gtest.h>
@@ -76,20 +78,28 @@ bool make_host_link(const fs::path& link, std::wstring_view relative_target) {
   return false;
 }
 
-// Removes such a link with the host's rm (Wine can't), and waits until it is gone.
-void remove_host_link(const fs::path& link) {
-  if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  std::wstring command = L"\"Z:\\bin\\rm\" -f \"" + link.filename().wstring() + L"\"";
+// Removes PATH with the host's rm -rf (Wine can't remove a host link) and waits
+// until it is gone. Wine's kernel32 gives the host name of a path.
+void remove_on_host(const fs::path& path) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return;
+  char* name = unix_name(path.c_str());
+  if (name == nullptr) return;
+  std::wstring command = L"\"Z:\\bin\\rm\" -rf \"" + widen(name) + L"\"";
+  HeapFree(GetProcessHeap(), 0, name);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(L"Z:\\bin\\rm", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      link.parent_path().c_str(), &startup, &info)) {
+                      nullptr, &startup, &info)) {
     return;
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  for (int i = 0; i < 100 && GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
+  for (int i = 0; i < 100 && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
     Sleep(50);
   }
 }
@@ -105,8 +115,7 @@ class Uninstall : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / L"velmo-uninstall-test";
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    clear_root();
     for (const wchar_t* name : {L"desktop", L"roaming", L"local"}) {
       fs::create_directories(root_ / name);
     }
@@ -120,8 +129,15 @@ class Uninstall : public ::testing::Test {
   void TearDown() override {
     take_pending_self_delete();  // never carried out for this test program
     delete_uninstall_entry();
+    clear_root();
+  }
+
+  // A host link left by a failed run is beyond Wine's reach (and std::filesystem
+  // would follow it): the host removes whatever remains.
+  void clear_root() {
     std::error_code ec;
     fs::remove_all(root_, ec);
+    remove_on_host(root_);
   }
 
   KnownFolderLookup lookup() const {
@@ -312,7 +328,7 @@ TEST_F(Uninstall, LinksAreRemovedAsLinksAndTheirTargetsStay) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "precious");
-    remove_host_link(link);
+    remove_on_host(link);
   }
 }
 
