@@ -43,10 +43,11 @@ class FrameTest : public testing::Test {
   void make(bool uninstall_mode, bool reduce_motion = false) {
     app = std::make_unique<InstallerApp>(make_installer_app(uninstall_mode, *ctx, test_environment(reduce_motion)));
   }
-  ui::Context::FrameOutput frame(double time) {
+  ui::Context::FrameOutput frame(double time, std::vector<ui::PointerEvent> pointer = {}) {
     ui::Context::FrameInput input;
     input.time = time;
     input.screen_rect = {0, 0, 960, 640};
+    input.pointer = std::move(pointer);
     ctx->begin_frame(std::move(input));
     update_window(*app, *ctx, logging_page);
     return ctx->end_frame();
@@ -210,6 +211,52 @@ TEST_F(FrameTest, BackgroundIsTheImageOfTheFrameTime) {
   frame(7.5);
   compute_background(expected, 0.0f);
   EXPECT_EQ(app->bg_pixels, expected);  // reduce motion: the still image
+}
+
+TEST_F(FrameTest, TitleBarButtonsAndDragArea) {
+  using P = ui::PointerEvent;
+  struct Case {
+    ui::Vec2 at;
+    bool hand;
+    bool close, minimize;
+  };
+  const Case clicks[] = {
+      {{937, 20}, true, true, false},   // close
+      {{958, 2}, true, true, false},    // close, in the window's corner
+      {{869, 20}, true, false, true},   // minimise
+      {{400, 20}, false, false, false}, // drag area
+      {{400, 60}, false, false, false}, // below the title bar
+  };
+  for (const Case& c : clicks) {
+    make(false, true);
+    frame(1.0);
+    const auto hover = frame(2.0, {{P::Kind::Move, c.at}});
+    EXPECT_EQ(hover.cursor == ui::Cursor::PointingHand, c.hand) << c.at.x << "," << c.at.y;
+    frame(2.1, {{P::Kind::Down, c.at}});
+    const auto up = frame(2.2, {{P::Kind::Up, c.at}});
+    EXPECT_EQ(up.close, c.close) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(up.minimize, c.minimize) << c.at.x << "," << c.at.y;
+    EXPECT_FALSE(up.start_drag);
+  }
+
+  // pressing on the title bar (also on the name) and moving starts the window drag
+  for (const ui::Vec2 at : {ui::Vec2{400, 20}, ui::Vec2{60, 20}}) {
+    make(false, true);
+    frame(1.0);
+    frame(2.0, {{P::Kind::Move, at}});
+    frame(2.1, {{P::Kind::Down, at}});
+    bool started = false;
+    for (int i = 1; i <= 3; ++i) started |= frame(2.1 + i * 0.02, {{P::Kind::Move, at + ui::Vec2{8.0f * i, 0}}}).start_drag;
+    EXPECT_TRUE(started) << at.x;
+  }
+  // ...but not on the buttons
+  make(false, true);
+  frame(1.0);
+  frame(2.0, {{P::Kind::Move, {869, 20}}});
+  frame(2.1, {{P::Kind::Down, {869, 20}}});
+  bool started = false;
+  for (int i = 1; i <= 3; ++i) started |= frame(2.1 + i * 0.02, {{P::Kind::Move, {869.0f - 8 * i, 20}}}).start_drag;
+  EXPECT_FALSE(started);
 }
 
 }  // namespace
