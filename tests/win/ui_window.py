@@ -127,6 +127,13 @@ class Session:
                     return (w, h, ax, ay)
         return None
 
+    def window_id(self):
+        tree = self.x("xwininfo", "-root", "-tree").stdout
+        for line in tree.splitlines():
+            if f'"{TITLE}"' in line and re.search(r"\b960x640\+", line):
+                return line.split()[0]
+        raise Failure("no window id")
+
     def pixel(self, name, x, y):
         """The (r, g, b) of screen pixel (x, y) in a new screenshot."""
         path = os.path.join(self.work, name + ".png")
@@ -169,6 +176,23 @@ def scenario_window(session, app):
         wait_for(lambda: near(session.pixel("hover", ox + 710, oy + 590), (0, 255, 0)), 20,
                  "the button's hover colour")
         check(True, "hovering repaints the button")
+        # The window's icon reaches X.
+        window_id = session.window_id()
+        icon = session.x("xprop", "-id", window_id, "_NET_WM_ICON").stdout
+        check("Icon (64 x 64)" in icon, "the 64x64 icon is set")
+
+        # A drag on the top strip moves the window with the pointer.
+        for step in (["mousemove", str(ox + 300), str(oy + 20)], ["mousedown", "1"],
+                     ["mousemove", str(ox + 320), str(oy + 25)],
+                     ["mousemove", str(ox + 360), str(oy + 45)],
+                     ["mousemove", str(ox + 400), str(oy + 60)], ["mouseup", "1"]):
+            session.x("xdotool", *step)
+            time.sleep(0.4)
+        moved = wait_for(lambda: (lambda g: g if g and g[2:] != (ox, oy) else None)(session.window_geometry()),
+                         10, "the window to move")
+        check(moved[2] > ox + 20 and moved[3] > oy + 10, f"dragging the strip moved the window (to {moved[2:]})")
+        ox, oy = moved[2], moved[3]
+
         session.x("xdotool", "mousemove", str(ox + 480), str(oy + 320))
         time.sleep(0.3)
         session.x("xdotool", "key", "Tab")

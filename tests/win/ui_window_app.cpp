@@ -1,8 +1,9 @@
 // A tiny program on the toolkit for the window test (ui_window.py): it paints a
 // known picture, answers a click and the keyboard, and closes itself.
 //
-//   ui_window_app show   the window; a click on the red mark turns it blue; Tab
-//                        then Enter (or a click) on the green button closes it
+//   ui_window_app show   the window; a click on the red mark turns it blue; a drag
+//                        on the top strip moves the window; Tab then Enter (or a
+//                        click) on the green button closes it
 //   ui_window_app fail   expects the toolkit not to start and prints its error
 //
 // Prints "error: TEXT" when run_native fails, else "frames=N exits=N timed_out=N".
@@ -19,6 +20,7 @@ namespace {
 constexpr Color32 BACKGROUND = Color32::rgb(20, 40, 60);
 constexpr Rect MARK{100, 100, 300, 200};
 constexpr Rect BUTTON{700, 500, 900, 600};
+constexpr Rect STRIP{0, 0, 960, 40};
 constexpr double TIME_LIMIT = 90;
 
 struct Outcome {
@@ -39,6 +41,9 @@ class TestApp final : public App {
 
     const Response button = ctx.interact(BUTTON, make_id("btn", "close"), Sense::Click);
     const Response mark = ctx.interact(MARK, make_id("btn", "mark"), Sense::Click);
+    // The strip along the top moves the window (after the others: Tab reaches it last).
+    const Response strip = ctx.interact(STRIP, make_id("drag", "strip"), Sense::ClickAndDrag);
+    if (strip.drag_started) ctx.send_start_drag();
     if (mark.clicked) mark_blue_ = !mark_blue_;
     p.rect_filled(MARK, {}, mark_blue_ ? Color32::rgb(0, 0, 255) : Color32::rgb(255, 0, 0));
     p.rect_filled(BUTTON, CornerRadius::same(10),
