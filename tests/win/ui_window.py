@@ -219,6 +219,7 @@ def scenario_no_glx(session, app):
     check(result.returncode == 0, f"run_native returned instead of starting (status {result.returncode})")
     check(result.stdout.startswith("error: no suitable OpenGL pixel format ("),
           "the error names the missing pixel format")
+    check("quit_left=0" in result.stdout, "no quit message is left for the caller's message box")
     session.stop()
 
 

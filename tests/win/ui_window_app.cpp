@@ -6,7 +6,9 @@
 //                        click) on the green button closes it
 //   ui_window_app fail   expects the toolkit not to start and prints its error
 //
-// Prints "error: TEXT" when run_native fails, else "frames=N exits=N timed_out=N".
+// Prints "error: TEXT" and "quit_left=0|1" when run_native fails, else "frames=N exits=N timed_out=N".
+#include <windows.h>
+
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -91,7 +93,10 @@ int main(int argc, char** argv) {
     return std::unique_ptr<App>(std::make_unique<TestApp>(outcome));
   });
   if (!status) {
-    std::printf("error: %s\n", status.error().c_str());
+    // The caller shows a message box next: no WM_QUIT may be left in the queue.
+    MSG msg;
+    const bool quit_left = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    std::printf("error: %s\nquit_left=%d\n", status.error().c_str(), quit_left ? 1 : 0);
     std::fflush(stdout);
     return mode == "fail" ? 0 : 1;
   }

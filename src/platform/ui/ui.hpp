@@ -1,5 +1,10 @@
 // The immediate-mode toolkit: what the window program sees of it.
 //
+// 2026-12-12 (toolkit, additive): Galley::atlas_size (bookkeeping);
+// TextureHandle also built from a TextureStore, and works for a Context that is
+// not owned by a shared_ptr; Painter::galley paints in its `color` argument;
+// Painter::with_opacity multiplies the painter's own factor.
+//
 // Index
 //   1. geometry and colour      Vec2, Rect, Color32, CornerRadius, Stroke
 //   2. fonts and text           FontId, FontDefinitions, Galley

@@ -159,8 +159,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
+      // No WM_QUIT: after a failed start the caller's message box must not
+      // find one in the queue. The loop watches `destroyed` instead.
       st->destroyed = true;
-      PostQuitMessage(0);
       return 0;
     default:
       break;
@@ -299,6 +300,7 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
 
   WindowState st;
   st.inner_size = options.inner_size;
+  unique_hicon icon_big, icon_small;  // outlive the window that shows them
   DWORD style = WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU;
   if (options.decorated) {
     style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -330,7 +332,6 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
   }
   SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  unique_hicon icon_big, icon_small;
   if (options.icon) {
     icon_big = make_icon(*options.icon);
     icon_small = make_icon(*options.icon);
