@@ -14,7 +14,8 @@ Scenarios:
              folder and toggle; the next install lands there without a desktop link
   folder     "Change..." opens the folder dialog once (a second click opens no
              second one); Escape or Cancel leaves the folder shown unchanged and a
-             new dialog may open
+             new dialog may open; a folder picked in the dialog gets "Velmo"
+             appended and the install goes there
   demo       for scripts/demo: with --use-display the installer opens on $DISPLAY
              for the user; otherwise it is clicked through an install and a launch
 
@@ -216,7 +217,8 @@ def reg_query(env, key):
 
 def clean_state(env):
     run(env, ["wine", "reg", "delete", UNINSTALL_KEY, "/f"], check_status=False)
-    for path in (env.install_dir(), env.launcher_data()):
+    programs = os.path.dirname(env.install_dir())
+    for path in (env.install_dir(), os.path.join(programs, "Games"), env.launcher_data()):
         shutil.rmtree(path, ignore_errors=True)
     for link in (env.start_menu_link(), env.desktop_link()):
         if os.path.exists(link):
@@ -526,6 +528,39 @@ def scenario_folder(env):
         settle()
         after = window.shot(f"{attempt + 1}-install-form-after-{how.lower()}")
         check(pixels(before, *box) == pixels(after, *box), f"{how} leaves the folder unchanged")
+
+    # Picking a folder: the dialog starts in the install folder's parent, which
+    # now exists and holds one folder, "Games"; the pick installs into Games\Velmo.
+    write_payload(env)
+    programs = os.path.dirname(env.install_dir())
+    os.makedirs(os.path.join(programs, "Games"), exist_ok=True)
+    window.click(*change_button())
+    dialog = wait_for(lambda: window.find("Select Folder"), 20, "the folder dialog")
+    time.sleep(1.0)
+    geometry = window.xdotool("getwindowgeometry", "--shell", dialog).stdout
+    fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    dx, dy, dw, dh = (int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    window.shot("4-folder-dialog-in-programs")
+    # The first (only) entry of the folder list, then Open.
+    for x, y in ((dx + 185, dy + 47), (dx + dw - 100, dy + dh - 14)):
+        window.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.2)
+        window.xdotool("click", "1")
+        time.sleep(0.4)
+    wait_for(lambda: window.find("Select Folder") is None, 15, "the dialog to close on Open")
+    settle()
+    picked = window.shot("5-install-form-after-pick")
+    check(pixels(before, *box) != pixels(picked, *box), "the picked folder shows in the form")
+    window.click(*right_button(INSTALL_FORM))
+    target = os.path.join(programs, "Games", "Velmo")
+    wait_for(lambda: install_finished(env), 60, "the install into the picked folder")
+    check(os.path.isfile(os.path.join(target, "kovrun.exe")), "the install went to the picked folder + Velmo")
+    values = reg_query(env, UNINSTALL_KEY) or {}
+    check(values.get("InstallLocation", "").lower() == (env.windows_install_dir()[:-len("Velmo")] +
+                                                         "Games\\Velmo").lower(),
+          "the uninstall entry names the picked folder + Velmo")
+    settle()
+    window.shot("6-installed")
     window.click(*title_close_button())
     window.wait_closed()
 
