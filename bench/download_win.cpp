@@ -1,0 +1,80 @@
+// Download throughput under Windows: download_to_file against a bare read loop
+// over WinHTTP with the same 256 KiB buffer (the WinInet loop is
+// download_wininet_win.cpp; the two headers do not mix). One mode per run, so
+// that the peak memory printed belongs to that mode alone. Driven by bench/download.
+//   bench_download_win MODE URL [DEST]     MODE: file | winhttp
+#include <windows.h>
+#include <psapi.h>
+#include <winhttp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "install/download.hpp"
+#include "platform/text_win.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// WinHTTP: one request, read until the end, bytes discarded.
+std::uint64_t winhttp_loop(const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return 0;
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  HINTERNET session = WinHttpOpen(L"bench", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
+  HINTERNET connection = WinHttpConnect(session, host.c_str(), parts.nPort, 0);
+  HINTERNET request = WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr, nullptr, nullptr,
+                                         WINHTTP_FLAG_SECURE);
+  std::uint64_t total = 0;
+  if (WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) &&
+      WinHttpReceiveResponse(request, nullptr)) {
+    auto buffer = std::make_unique<char[]>(velmo::DOWNLOAD_BUFFER_SIZE);
+    DWORD got = 0;
+    while (WinHttpReadData(request, buffer.get(), velmo::DOWNLOAD_BUFFER_SIZE, &got) && got > 0)
+      total += got;
+  }
+  WinHttpCloseHandle(request);
+  WinHttpCloseHandle(connection);
+  WinHttpCloseHandle(session);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_download_win file|winhttp URL [DEST]\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const std::string url = argv[2];
+  const auto start = Clock::now();
+  std::uint64_t bytes = 0;
+  if (mode == "file" && argc >= 4) {
+    auto job = velmo::make_job();
+    auto r = velmo::download_to_file(url, velmo::widen(argv[3]), job, 0.0f, 1.0f, "bench");
+    if (!r) {
+      std::fprintf(stderr, "%s\n", r.error().c_str());
+      return 1;
+    }
+    bytes = *r;
+  } else if (mode == "winhttp") {
+    bytes = winhttp_loop(velmo::widen(url));
+  } else {
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  PROCESS_MEMORY_COUNTERS memory{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  std::printf("%s bytes=%llu seconds=%.3f MBps=%.1f peak_working_set_MiB=%.1f peak_private_MiB=%.1f\n",
+              mode.c_str(), static_cast<unsigned long long>(bytes), seconds, bytes / seconds / 1e6,
+              memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0);
+  return bytes > 0 ? 0 : 1;
+}
