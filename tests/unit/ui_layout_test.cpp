@@ -142,6 +142,7 @@ TEST(UiLayout, GlyphFallsBackToTheNextFaceOfTheFamily) {
   d.families["mono-only"] = {"dejavu-sans-mono"};
   d.families["mono-then-sans"] = {"broken", "dejavu-sans-mono", "dejavu-sans"};
   d.families["sans-only"] = {"dejavu-sans"};
+  d.families["nothing-usable"] = {"broken", "no-such-key"};
   ctx->set_fonts(std::move(d));
   const auto fallback = ctx->layout_no_wrap(dz, FontId::named(20, "mono-then-sans"), WHITE);
   const auto sans = ctx->layout_no_wrap(dz, FontId::named(20, "sans-only"), WHITE);
@@ -151,6 +152,9 @@ TEST(UiLayout, GlyphFallsBackToTheNextFaceOfTheFamily) {
   ASSERT_EQ(sans->glyphs.size(), 1u);
   EXPECT_EQ(fallback->glyphs[0].size, sans->glyphs[0].size);
   EXPECT_NE(missing->size.x, sans->size.x);  // the missing-glyph box of the mono face
+  // A family without a usable face is the proportional one.
+  EXPECT_FLOAT_EQ(ctx->layout_no_wrap("Install", FontId::named(20, "nothing-usable"), WHITE)->size.x,
+                  ctx->layout_no_wrap("Install", FontId::proportional(20), WHITE)->size.x);
   // Latin text in that family uses its first usable face: monospaced.
   const auto i = ctx->layout_no_wrap("ii", FontId::named(20, "mono-then-sans"), WHITE);
   const auto w = ctx->layout_no_wrap("WW", FontId::named(20, "mono-then-sans"), WHITE);

@@ -159,9 +159,11 @@ struct Fonts::State {
     dirty = true;
   }
 
+  // The family by name; an unknown family, or one without a usable face, is the
+  // proportional one.
   int family_index(std::string_view name) const {
     for (std::size_t i = 0; i < family_names.size(); ++i)
-      if (family_names[i] == name) return static_cast<int>(i);
+      if (family_names[i] == name && !family_faces[i].empty()) return static_cast<int>(i);
     for (std::size_t i = 0; i < family_names.size(); ++i)
       if (family_names[i] == PROPORTIONAL) return static_cast<int>(i);
     return -1;

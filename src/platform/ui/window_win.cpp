@@ -70,6 +70,7 @@ struct WindowState {
   std::vector<Key> keys;
   bool needs_frame = true;
   bool tracking_leave = false;
+  bool button_down = false;
   bool destroyed = false;
   Cursor cursor = Cursor::Default;
 };
@@ -105,14 +106,25 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       st->needs_frame = true;
       return 0;
     case WM_LBUTTONDOWN:
+      st->button_down = true;
       SetCapture(hwnd);
       st->pointer.push_back({PointerEvent::Kind::Down, point_of(*st, lp)});
       st->needs_frame = true;
       return 0;
     case WM_LBUTTONUP:
+      st->button_down = false;
       ReleaseCapture();
       st->pointer.push_back({PointerEvent::Kind::Up, point_of(*st, lp)});
       st->needs_frame = true;
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Capture taken away while pressed (another window, a dialog): the press
+      // ends without a click.
+      if (st->button_down && reinterpret_cast<HWND>(lp) != hwnd) {
+        st->button_down = false;
+        st->pointer.push_back({PointerEvent::Kind::Up, {-1, -1}});
+        st->needs_frame = true;
+      }
       return 0;
     case WM_KEYDOWN:
       switch (wp) {
@@ -349,6 +361,10 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
   renderer.init();
 
   auto ctx = std::make_shared<Context>();
+  // The creator already sees the window's area and density.
+  ctx->impl().input.screen_rect = {0, 0, st.inner_size.x, st.inner_size.y};
+  ctx->impl().input.pixels_per_point = st.ppp;
+  ctx->impl().fonts.set_pixels_per_point(st.ppp);
   ctx->impl().set_repaint_waker([hwnd] { PostMessageW(hwnd, WM_VELMO_REPAINT, 0, 0); });
   std::unique_ptr<App> app = create(*ctx);
   if (!app) {
@@ -428,9 +444,11 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
       if (out.start_drag) {
         // The system moves the window until the button is released; that release
         // never reaches us, so the press ends here.
+        st.button_down = false;
         ReleaseCapture();
-        SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         POINT p{};
+        GetCursorPos(&p);
+        SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
         GetCursorPos(&p);
         ScreenToClient(hwnd, &p);
         st.pointer.push_back({PointerEvent::Kind::Up,
