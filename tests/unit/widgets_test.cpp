@@ -201,7 +201,7 @@ TEST(Toggle, ClickFlipsTheFlagAndTheKnobSlidesOverFifteenHundredths) {
 TEST(Toggle, HitAreaIsTrackAndTextsGrownBySixPoints) {
   Harness h;
   std::optional<ui::Rect> label_rect, sub_rect;
-  h.frame(0, {}, [&](ui::Context& ctx, const ui::Painter& p) {
+  h.frame(0, {}, [&](ui::Context&, const ui::Painter& p) {
     label_rect = draw_text(p, TX + 60, TY - 2, "Also delete the launcher's data", FONT_BUTTON, TITLE_TEXT);
     sub_rect = draw_text(p, TX + 60, label_rect->y1 + 2, "Game builds, servers made in the launcher, settings, skins.",
                          FONT_SECOND_LINE, BODY_TEXT);
