@@ -30,12 +30,16 @@ add_test(NAME test_server_stop COMMAND ${velmo_fixture_script} stop ${CMAKE_BINA
 set_tests_properties(test_server_start PROPERTIES FIXTURES_SETUP ${VELMO_TEST_SERVER_FIXTURE})
 set_tests_properties(test_server_stop PROPERTIES FIXTURES_CLEANUP ${VELMO_TEST_SERVER_FIXTURE})
 
-# Every other test of this folder needs the server.
-get_property(velmo_tests DIRECTORY PROPERTY TESTS)
-list(REMOVE_ITEM velmo_tests test_server_start test_server_stop)
-if(velmo_tests)
-  set_tests_properties(${velmo_tests} PROPERTIES FIXTURES_REQUIRED ${VELMO_TEST_SERVER_FIXTURE})
-endif()
+# Every other test of this folder needs the server, also those added further
+# down (the call runs once the folder is read).
+function(velmo_require_test_server)
+  get_property(tests DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY TESTS)
+  list(REMOVE_ITEM tests test_server_start test_server_stop)
+  foreach(test ${tests})
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${VELMO_TEST_SERVER_FIXTURE})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}/tests CALL velmo_require_test_server)
 include(${CMAKE_CURRENT_LIST_DIR}/shortcuts.cmake OPTIONAL)
 
 # The headless runner velmo-run.exe and the locks of the tests that share user state.
