@@ -9,7 +9,9 @@ Sections: certificates, test bodies, request handler, CONNECT proxy, commands.
 
 DIR holds the test CA (ca.pem), the server's certificate for the name "localhost",
 the served folder DIR/vels, server.pid and server.log. The server listens on
-127.0.0.1:PORT; a small CONNECT proxy listens on 127.0.0.1:PORT+1.
+127.0.0.1:PORT; a small CONNECT proxy listens on 127.0.0.1:PORT+1, and on
+127.0.0.1:PORT+2 the same server answers with a self-signed certificate for
+"localhost" that no store trusts.
 
 Paths (the pattern body of N bytes has byte i = i % 251):
   /vels/NAME                      file DIR/vels/NAME (404 if missing)
@@ -53,7 +55,8 @@ def run_openssl(*args, cwd):
 
 def ensure_certificates(state_dir):
     """A test CA and a certificate for "localhost" signed by it, made once per folder."""
-    if all(os.path.exists(os.path.join(state_dir, n)) for n in ("ca.pem", "server.pem", "server.key")):
+    names = ("ca.pem", "server.pem", "server.key", "untrusted.pem", "untrusted.key")
+    if all(os.path.exists(os.path.join(state_dir, n)) for n in names):
         return
     run_openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key",
                 "-out", "ca.pem", "-days", "3650", "-subj", "/CN=VELMO Test CA",
@@ -69,6 +72,9 @@ def ensure_certificates(state_dir):
     run_openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                 "-CAcreateserial", "-out", "server.pem", "-days", "825",
                 "-extfile", "server.ext", cwd=state_dir)
+    run_openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "untrusted.key",
+                "-out", "untrusted.pem", "-days", "825", "-subj", "/CN=localhost",
+                "-addext", "subjectAltName=DNS:localhost", cwd=state_dir)
 
 # ---- test bodies ------------------------------------------------------------
 
@@ -323,9 +329,14 @@ def serve(state_dir, port):
     os.makedirs(served, exist_ok=True)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(state_dir, "server.pem"), os.path.join(state_dir, "server.key"))
+    untrusted_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    untrusted_context.load_cert_chain(os.path.join(state_dir, "untrusted.pem"),
+                                      os.path.join(state_dir, "untrusted.key"))
     proxy = Proxy(port + 1, port)
     server = TlsServer(("127.0.0.1", port), context, served, proxy.tunnels)
+    untrusted = TlsServer(("127.0.0.1", port + 2), untrusted_context, served, proxy.tunnels)
     threading.Thread(target=proxy.run, daemon=True).start()
+    threading.Thread(target=untrusted.serve_forever, daemon=True).start()
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     server.serve_forever()
 
@@ -371,8 +382,9 @@ def listening(port):
 def start(state_dir, port):
     os.makedirs(state_dir, exist_ok=True)
     stop(state_dir)
-    if listening(port):
-        sys.exit(f"test_server: port {port} is already in use by another program")
+    for p in (port, port + 1, port + 2):
+        if listening(p):
+            sys.exit(f"test_server: port {p} is already in use by another program")
     ensure_certificates(state_dir)
     log = open(os.path.join(state_dir, "server.log"), "ab")
     child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve",
@@ -384,7 +396,7 @@ def start(state_dir, port):
     for _ in range(200):
         if child.poll() is not None:
             sys.exit(f"test_server: the server ended at start (see {state_dir}/server.log)")
-        if listening(port) and listening(port + 1):
+        if listening(port) and listening(port + 1) and listening(port + 2):
             print(f"test_server: https://localhost:{port}/ (pid {child.pid})")
             return
         time.sleep(0.05)

@@ -158,6 +158,12 @@ TEST_F(Download, UnreachableServerAndUnknownHostAreTheReachSentence) {
   }
 }
 
+TEST_F(Download, UntrustedCertificateIsRefused) {
+  auto r = http_get(test::untrusted_server_url("/status/200"));
+  ASSERT_FALSE(r) << "answered " << r->status();
+  EXPECT_TRUE(r.error().starts_with(UNREACHABLE)) << r.error();
+}
+
 TEST_F(Download, RequestCarriesOnlyTheClientsDefaultHeaders) {
   auto r = http_get(server_url("/headers"));
   ASSERT_TRUE(r) << r.error();

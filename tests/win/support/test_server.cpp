@@ -85,6 +85,10 @@ std::string pattern_bytes(std::size_t size) {
 
 std::string proxy_url() { return "http://127.0.0.1:" + std::to_string(server_port() + 1); }
 
+std::string untrusted_server_url(std::string_view path) {
+  return "https://localhost:" + std::to_string(server_port() + 2) + std::string(path);
+}
+
 std::size_t proxy_tunnel_count() {
   auto response = http_get(server_url("/proxy-count"));
   if (!response) {
