@@ -49,7 +49,9 @@ TEST(HttpParse, FramingLength) {
     SCOPED_TRACE(c.headers);
     auto r = framing_length(c.headers);
     ASSERT_EQ(r.has_value(), c.ok);
-    if (c.ok) EXPECT_EQ(*r, c.length);
+    if (c.ok) {
+      EXPECT_EQ(*r, c.length);
+    }
   }
 }
 
