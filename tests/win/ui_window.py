@@ -7,7 +7,9 @@
    shows its 960x640 window: it must sit centred on the 1280x1024 screen, show
    the painted picture (background, red mark, green button), turn the mark blue
    on a click, and close itself on Tab then Enter, calling its exit hook once.
-2. On an Xvfb display without GLX, run_native must return its error text (no
+2. With Mesa made to look like a bare OpenGL 1.1 (no edge clamping, no
+   non-power-of-two textures), the picture keeps its colours.
+3. On an Xvfb display without GLX, run_native must return its error text (no
    pixel format) instead of starting.
 
 Everything runs in the private Wine prefix DIR/prefix; Xvfb and the wineserver
@@ -211,6 +213,37 @@ def scenario_window(session, app):
     session.stop()
 
 
+def scenario_bare_gl(session, app):
+    """Mesa made to look like a bare OpenGL 1.1: no edge clamping, no
+    non-power-of-two textures. Shapes sample the atlas's white texel at uv (0, 0)
+    and must keep their full colour."""
+    session.start(glx=True)
+    env = session.environ()
+    env.update(MESA_GL_VERSION_OVERRIDE="1.1",
+               MESA_EXTENSION_OVERRIDE="-GL_ARB_texture_non_power_of_two "
+                                       "-GL_EXT_texture_edge_clamp -GL_SGIS_texture_edge_clamp")
+    proc = subprocess.Popen(["wine", app, "show"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        ox, oy = wait_for(session.window_geometry, 60, "the window")[2:]
+        wait_for(lambda: near(session.pixel("gl11", ox + 480, oy + 320), (20, 40, 60)), 20,
+                 "the painted background")
+        check(near(session.pixel("gl11", ox + 200, oy + 150), (255, 0, 0)), "the red mark keeps its colour")
+        check(near(session.pixel("gl11", ox + 710, oy + 590), (0, 160, 0)), "the button keeps its colour")
+        session.x("xdotool", "mousemove", str(ox + 480), str(oy + 320), "click", "1")
+        time.sleep(0.3)
+        session.x("xdotool", "key", "Tab")
+        time.sleep(0.3)
+        session.x("xdotool", "key", "Return")
+        out, _ = proc.communicate(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    check(proc.returncode == 0 and "exits=1" in out, "the window closed normally")
+    session.stop()
+
+
 def scenario_no_glx(session, app):
     session.start(glx=False)
     result = subprocess.run(["wine", app, "fail"], env=session.environ(), stdin=subprocess.DEVNULL,
@@ -227,13 +260,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["window", "no-glx"])
+    parser.add_argument("--only", choices=["window", "bare-gl", "no-glx"])
     args = parser.parse_args()
     session = Session(os.path.abspath(args.work))
     try:
         if args.only in (None, "window"):
             print("window:", flush=True)
             scenario_window(session, args.app)
+        if args.only in (None, "bare-gl"):
+            print("bare OpenGL 1.1:", flush=True)
+            scenario_bare_gl(session, args.app)
         if args.only in (None, "no-glx"):
             print("no GLX:", flush=True)
             scenario_no_glx(session, args.app)

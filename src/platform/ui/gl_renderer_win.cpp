@@ -2,8 +2,10 @@
 //
 // Vertex arrays (position, texture coordinate, colour) drawn with glDrawElements;
 // blending ONE, ONE_MINUS_SRC_ALPHA for premultiplied colours; a modelview scale
-// turns points into pixels. Drivers without non-power-of-two textures (a bare
-// GL 1.1) get padded textures and a texture-matrix scale.
+// turns points into pixels. A bare GL 1.1 has neither non-power-of-two textures
+// nor edge clamping: textures are then padded (with a margin of repeated edge
+// texels where clamping is asked for) and the texture matrix maps 0..1 onto the
+// image, so that uv (0, 0) still samples the atlas's white texel alone.
 #include "platform/ui/gl_renderer_win.hpp"
 
 #include <algorithm>
@@ -65,23 +67,30 @@ void GlRenderer::upload(const Context::TextureDelta& delta) {
   const int w = std::max(delta.width, 1), h = std::max(delta.height, 1);
   const std::uint8_t* pixels = delta.rgba.size() >= static_cast<std::size_t>(w) * h * 4
                                    ? delta.rgba.data() : nullptr;
-  if (npot_ || (next_pow2(w) == w && next_pow2(h) == h)) {
+  // Without edge clamping, a margin of repeated edge texels stands in for it;
+  // without non-power-of-two textures, the image is padded to one.
+  const int margin = delta.options.clamp && !clamp_to_edge_ ? 1 : 0;
+  int pw = w + 2 * margin, ph = h + 2 * margin;
+  if (!npot_) pw = next_pow2(pw), ph = next_pow2(ph);
+  if (margin == 0 && pw == w && ph == h) {
+    tex.u_offset = tex.v_offset = 0;
     tex.u_scale = tex.v_scale = 1;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return;
   }
-  // Pad to a power of two, repeating the last column and row so that clamped
-  // sampling at the image's edge sees the edge.
-  const int pw = next_pow2(w), ph = next_pow2(h);
   padded_.assign(static_cast<std::size_t>(pw) * ph * 4, 0);
   if (pixels != nullptr) {
     for (int y = 0; y < ph; ++y) {
-      const int sy = std::min(y, h - 1);
+      const int sy = std::clamp(y - margin, 0, h - 1);
       std::uint8_t* row = &padded_[static_cast<std::size_t>(y) * pw * 4];
-      std::memcpy(row, pixels + static_cast<std::size_t>(sy) * w * 4, static_cast<std::size_t>(w) * 4);
-      for (int x = w; x < pw; ++x) std::memcpy(row + x * 4, row + (w - 1) * 4, 4);
+      const std::uint8_t* src = pixels + static_cast<std::size_t>(sy) * w * 4;
+      std::memcpy(row + margin * 4, src, static_cast<std::size_t>(w) * 4);
+      for (int x = 0; x < margin; ++x) std::memcpy(row + x * 4, src, 4);
+      for (int x = margin + w; x < pw; ++x) std::memcpy(row + x * 4, src + (w - 1) * 4, 4);
     }
   }
+  tex.u_offset = static_cast<float>(margin) / static_cast<float>(pw);
+  tex.v_offset = static_cast<float>(margin) / static_cast<float>(ph);
   tex.u_scale = static_cast<float>(w) / static_cast<float>(pw);
   tex.v_scale = static_cast<float>(h) / static_cast<float>(ph);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, padded_.data());
@@ -135,8 +144,9 @@ void GlRenderer::paint(const std::vector<Mesh>& meshes, int width_px, int height
     glBindTexture(GL_TEXTURE_2D, it->second.name);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    if (it->second.u_scale != 1 || it->second.v_scale != 1)
-      glScalef(it->second.u_scale, it->second.v_scale, 1);
+    const Texture& t = it->second;
+    if (t.u_offset != 0 || t.v_offset != 0) glTranslatef(t.u_offset, t.v_offset, 0);
+    if (t.u_scale != 1 || t.v_scale != 1) glScalef(t.u_scale, t.v_scale, 1);
     const Vertex* v = mesh.vertices.data();
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->pos);
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->uv);

@@ -27,7 +27,9 @@ class GlRenderer {
  private:
   struct Texture {
     GLuint name = 0;
-    float u_scale = 1, v_scale = 1;  // < 1 when padded to a power of two
+    // Where the image lies in a padded texture (texture matrix).
+    float u_offset = 0, v_offset = 0;
+    float u_scale = 1, v_scale = 1;
   };
   void upload(const Context::TextureDelta& delta);
 
