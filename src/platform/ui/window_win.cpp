@@ -61,6 +61,30 @@ double seconds_now() {
   return static_cast<double>(c.QuadPart) / frequency;
 }
 
+// The window's DPI and its frame for a client size. The per-monitor functions
+// arrived with Windows 10 1607; looked up at run time, older systems get the
+// system DPI instead of a program that does not load.
+UINT window_dpi(HWND hwnd) {
+  using GetDpi = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = get_dpi ? get_dpi(hwnd) : 0;
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = screen ? static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX)) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+  }
+  return dpi != 0 ? dpi : 96;
+}
+
+void adjust_frame(RECT& rect, DWORD style, DWORD ex_style, UINT dpi) {
+  using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = reinterpret_cast<Adjust>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust) adjust(&rect, style, FALSE, ex_style, dpi);
+  else AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+}
+
 // ---- 2. window procedure -----------------------------------------------------------------
 
 struct WindowState {
@@ -328,11 +352,11 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
 
   // Size by the DPI of the monitor it starts on (the primary one), centred on
   // that monitor's work area.
-  const UINT dpi = GetDpiForWindow(hwnd);
-  st.ppp = dpi != 0 ? static_cast<float>(dpi) / 96.0f : 1.0f;
+  const UINT dpi = window_dpi(hwnd);
+  st.ppp = static_cast<float>(dpi) / 96.0f;
   RECT frame{0, 0, static_cast<LONG>(std::lround(options.inner_size.x * st.ppp)),
              static_cast<LONG>(std::lround(options.inner_size.y * st.ppp))};
-  AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi != 0 ? dpi : 96);
+  adjust_frame(frame, style, ex_style, dpi);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   MONITORINFO monitor{sizeof(monitor)};
   int x = 0, y = 0;
