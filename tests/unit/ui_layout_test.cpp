@@ -87,6 +87,12 @@ TEST(UiLayout, EmptyAndOddTextStillHaveALine) {
   const auto spaces = ctx->layout_no_wrap("   ", FontId::proportional(14), WHITE);
   EXPECT_GT(spaces->size.x, 0);
   EXPECT_TRUE(spaces->glyphs.empty());
+  // Sizes that are no sizes still lay out, without undefined arithmetic.
+  for (const float size : {0.0f, -3.0f, NAN, INFINITY, 5000.0f}) {
+    const auto g = ctx->layout_wrapped("Install VELMO", FontId::proportional(size), WHITE, NAN);
+    EXPECT_TRUE(std::isfinite(g->size.x) && std::isfinite(g->size.y)) << size;
+    EXPECT_EQ(g->rows, 1) << size;
+  }
   // An unknown family falls back to the proportional one.
   const auto unknown = ctx->layout_no_wrap("Install", FontId::named(14, "nope"), WHITE);
   const auto prop = ctx->layout_no_wrap("Install", FontId::proportional(14), WHITE);

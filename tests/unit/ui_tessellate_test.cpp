@@ -259,6 +259,12 @@ TEST(UiTessellate, InvalidGeometryIsDroppedNotDrawn) {
   p.circle_filled({5, 5}, 0, RED);                     // no radius
   p.rect_stroke({0, 0, 10, 10}, {}, {0, RED});         // no width
   p.rect_filled({10, 10, 0, 0}, CornerRadius::same(NAN), RED);  // inverted, NaN radius
+  p.rect_filled({NAN, 0, 10, 10}, {}, RED);                     // no place
+  p.rect_stroke({0, 0, INFINITY, 10}, {}, {1, RED});
+  p.rect_shadow({0, 0, 10, 10}, CornerRadius::same(1e30f), NAN, RED);
+  p.circle_filled({NAN, 5}, 3, RED);
+  p.circle_filled({5, 5}, INFINITY, RED);
+  p.line_segment({5, 5}, {NAN, 5}, {2, RED});
   const auto meshes = f.end();
   for (const auto& m : meshes)
     for (const auto& v : m.vertices) {

@@ -169,36 +169,41 @@ Painter Painter::with_opacity(float factor) const {
 
 namespace {
 bool invisible(Color32 c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
+bool finite(const Rect& r) {
+  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 }  // namespace
 
 void Painter::rect_filled(const Rect& rect, CornerRadius radius, Color32 fill) const {
   const Color32 c = fill.multiplied(opacity_);
-  if (invisible(c)) return;
+  if (invisible(c) || !finite(rect)) return;
   ctx_->impl().shapes.emplace_back(RectShape{RectShape::Kind::Fill, rect, radius, c, 0});
 }
 
 void Painter::rect_stroke(const Rect& rect, CornerRadius radius, Stroke stroke) const {
   const Color32 c = stroke.color.multiplied(opacity_);
-  if (invisible(c) || !(stroke.width > 0)) return;
+  if (invisible(c) || !(stroke.width > 0) || !std::isfinite(stroke.width) || !finite(rect)) return;
   ctx_->impl().shapes.emplace_back(RectShape{RectShape::Kind::Stroke, rect, radius, c, stroke.width});
 }
 
 void Painter::rect_shadow(const Rect& rect, CornerRadius radius, float blur, Color32 fill) const {
   const Color32 c = fill.multiplied(opacity_);
-  if (invisible(c)) return;
-  ctx_->impl().shapes.emplace_back(
-      RectShape{RectShape::Kind::Shadow, rect, radius, c, std::max(blur, 0.0f)});
+  if (invisible(c) || !finite(rect)) return;
+  ctx_->impl().shapes.emplace_back(RectShape{RectShape::Kind::Shadow, rect, radius, c,
+                                             std::isfinite(blur) ? std::max(blur, 0.0f) : 0.0f});
 }
 
 void Painter::circle_filled(Vec2 center, float radius, Color32 fill) const {
   const Color32 c = fill.multiplied(opacity_);
-  if (invisible(c) || !(radius > 0)) return;
+  if (invisible(c) || !(radius > 0) || !std::isfinite(radius) || !finite(center)) return;
   ctx_->impl().shapes.emplace_back(CircleShape{center, radius, c});
 }
 
 void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) const {
   const Color32 c = stroke.color.multiplied(opacity_);
-  if (invisible(c) || !(stroke.width > 0)) return;
+  if (invisible(c) || !(stroke.width > 0) || !std::isfinite(stroke.width) || !finite(a) || !finite(b))
+    return;
   ctx_->impl().shapes.emplace_back(LineShape{a, b, stroke.width, c});
 }
 

@@ -322,7 +322,9 @@ GalleyPtr Fonts::layout_uncached(std::string text, const FontId& font, Color32 c
   galley->atlas_size = {static_cast<float>(s.atlas_w), static_cast<float>(s.atlas_h)};
 
   const float ppp = s.ppp;
-  const float px = std::max(font.size, 0.1f) * ppp;
+  // A size that is no size lays out at 1 point; a huge one is capped.
+  const float size = std::isfinite(font.size) && font.size > 0 ? std::min(font.size, 512.0f) : 1.0f;
+  const float px = size * ppp;
   const int family = s.family_index(font.family);
   const std::vector<int> no_faces;
   const auto& faces = family >= 0 ? s.family_faces[family] : no_faces;

@@ -28,10 +28,10 @@ constexpr float MAX_ERROR_PX = 0.1f;  // how far an arc's chords may fall inside
 
 // Segments for an arc of `angle` radians at radius r pixels.
 int arc_segments(float r_px, float angle, int max_segments) {
-  if (r_px <= 0.5f) return 1;
+  if (!(r_px > 0.5f)) return 1;  // NaN too
   const float step = 2.0f * std::acos(std::max(1.0f - MAX_ERROR_PX / r_px, -1.0f));
-  const int n = static_cast<int>(std::ceil(angle / std::max(step, 1e-3f)));
-  return std::clamp(n, 1, max_segments);
+  const float n = std::ceil(angle / std::max(step, 1e-3f));
+  return n < static_cast<float>(max_segments) ? std::max(static_cast<int>(n), 1) : max_segments;
 }
 
 Vertex vertex(Vec2 pos, Color32 color) { return {pos, {0, 0}, color}; }
