@@ -3,8 +3,8 @@
 //
 // Index
 //   1. default definitions (the embedded DejaVu faces)
-//   2. faces and families
-//   3. the glyph atlas
+//   2. the state: faces, families, the glyph atlas, the galley cache
+//   3. definitions and pixel density
 //   4. layout
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
@@ -54,7 +54,7 @@ FontDefinitions FontDefinitions::defaults() {
   return d;
 }
 
-// ---- 2. faces and families ---------------------------------------------------------------
+// ---- 2. the state ------------------------------------------------------------------------
 
 namespace {
 
@@ -238,6 +238,8 @@ struct Fonts::State {
     return glyphs[key] = ag;
   }
 };
+
+// ---- 3. definitions and pixel density ----------------------------------------------------
 
 Fonts::Fonts() : state_(std::make_unique<State>()) {
   state_->clear_atlas();
