@@ -2,6 +2,15 @@
 # program on the toolkit is shown on an Xvfb display of its own and checked from
 # X (size, position, pixels, a click, the keyboard, its exit), then run where
 # GLX is missing, where run_native must return its error instead.
+find_program(VELMO_UI_XVFB Xvfb)
+find_program(VELMO_UI_XDOTOOL xdotool)
+find_program(VELMO_UI_IMPORT import)
+find_program(VELMO_UI_XPROP xprop)
+if(NOT VELMO_UI_XVFB OR NOT VELMO_UI_XDOTOOL OR NOT VELMO_UI_IMPORT OR NOT VELMO_UI_XPROP)
+  message(STATUS "Xvfb, xdotool, imagemagick or x11-utils missing: no toolkit window test")
+  return()
+endif()
+
 add_executable(ui_window_app ${CMAKE_CURRENT_LIST_DIR}/ui_window_app.cpp)
 target_link_libraries(ui_window_app PRIVATE velmo_core)
 target_compile_options(ui_window_app PRIVATE ${VELMO_WARNINGS})
