@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "install/download.hpp"
 #include "platform/handles_win.hpp"
@@ -71,13 +72,28 @@ Result<std::uint64_t> download_to_file_within(std::string_view url, const std::f
   auto buffer = std::make_unique<char[]>(DOWNLOAD_BUFFER_SIZE);
   std::uint64_t written = 0;
   for (;;) {
-    auto got = response->read(std::span<char>(buffer.get(), DOWNLOAD_BUFFER_SIZE));
-    if (!got) return fail("Download was interrupted: " + got.error() + ". Try again.");
-    if (*got == 0) break;
-    if (auto wrote = write_all(file.get(), buffer.get(), *got); !wrote)
-      return fail("Disk write failed: " + wrote.error());
-    written += *got;
-    set_step(job, download_progress(written, total, lo, hi), label);
+    // One block: the client hands the body over in pieces far smaller than the
+    // buffer, so fill it (or reach the end) before the block goes to the file.
+    // Bytes that arrived before a failed read are still written and reported.
+    std::size_t filled = 0;
+    std::optional<std::string> read_error;
+    while (filled < DOWNLOAD_BUFFER_SIZE) {
+      auto got = response->read(std::span<char>(buffer.get() + filled, DOWNLOAD_BUFFER_SIZE - filled));
+      if (!got) {
+        read_error = std::move(got.error());
+        break;
+      }
+      if (*got == 0) break;
+      filled += *got;
+    }
+    if (filled > 0) {
+      if (auto wrote = write_all(file.get(), buffer.get(), filled); !wrote)
+        return fail("Disk write failed: " + wrote.error());
+      written += filled;
+      set_step(job, download_progress(written, total, lo, hi), label);
+    }
+    if (read_error) return fail("Download was interrupted: " + *read_error + ". Try again.");
+    if (filled < DOWNLOAD_BUFFER_SIZE) break;
   }
   return written;
 }
