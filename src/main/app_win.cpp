@@ -6,30 +6,12 @@
 #include "install/uninstall_entry.hpp"
 #include "main/app.hpp"
 #include "main/pages.hpp"
+#include "platform/environment_win.hpp"
 #include "platform/known_folders_win.hpp"
 
 namespace velmo {
 
 namespace {
-
-// An environment variable as raw OS text: present (even empty) or absent.
-std::optional<std::wstring> environment_variable(const wchar_t* name) {
-  std::wstring value;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD size = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size() + 1));
-    if (size == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::wstring();
-    }
-    if (size <= value.size()) {
-      value.resize(size);
-      return value;
-    }
-    value.assign(size, L'\0');  // too small: SIZE counts the terminator; try again
-  }
-  return std::nullopt;
-}
 
 class InstallerWindow final : public ui::App {
  public:

@@ -52,11 +52,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return create_app(uninstall_mode, ctx);
   });
   if (!run) {
-    // A window destroyed on the failed start leaves WM_QUIT in this thread's
-    // queue, which would end the message box's own loop at once.
-    MSG pending;
-    while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
     const std::string text = "The installer couldn't start: " + run.error() + "\n\n" +
                              "If this is a virtual machine, turn on 3D acceleration in its display settings.";
     MessageBoxW(nullptr, widen(text).c_str(), L"VELMO", MB_OK | MB_ICONERROR);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/environment_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/http_parse.hpp"
 #include "platform/text.hpp"
@@ -92,16 +93,9 @@ std::string time_out_text() { return winhttp_error_text(ERROR_WINHTTP_TIMEOUT); 
 // ---- proxy --------------------------------------------------------------------
 
 std::optional<std::string> environment_value(std::string_view name) {
-  const std::wstring wide_name = widen(name);
-  const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (needed == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-  value.resize(std::min<DWORD>(length, needed));
-  return narrow(value);
+  auto value = environment_variable(widen(name).c_str());
+  if (!value) return std::nullopt;
+  return narrow(*value);
 }
 
 // ---- one request hop ------------------------------------------------------------

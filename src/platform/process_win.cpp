@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/environment_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/process.hpp"
 #include "platform/text_win.hpp"
@@ -15,15 +16,6 @@ std::u16string system_folder(UINT (*getter)(LPWSTR, UINT)) {
   const UINT n = getter(buffer, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return {};
   return std::u16string(as_u16(std::wstring_view(buffer, n)));
-}
-
-std::u16string environment_value(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(n);
-  return std::u16string(as_u16(value));
 }
 
 struct Started {
@@ -77,7 +69,7 @@ Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
   }
   folders.push_back(system_folder(GetSystemDirectoryW));
   folders.push_back(system_folder(GetWindowsDirectoryW));
-  for (auto& entry : split_path_variable(environment_value(L"PATH"))) {
+  for (auto& entry : split_path_variable(as_u16(environment_variable(L"PATH").value_or(L"")))) {
     folders.push_back(std::move(entry));
   }
   auto found = find_program_in(bare_name, folders, [](const std::u16string& candidate) {
