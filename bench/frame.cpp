@@ -3,8 +3,6 @@
 //   bench_frame [FRAMES]
 // Prints the medians of the background alone and of the whole frame; the last
 // line is "frame cpu ms median: X".
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "bg/background.hpp"
 #include "main/app.hpp"
 #include "main/pages.hpp"
@@ -20,16 +19,8 @@ namespace {
 
 using namespace velmo;
 
-double cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velmo::bench::cpu_ms;
+using velmo::bench::median;
 
 }  // namespace
 

@@ -4,8 +4,6 @@
 // The frame: a textured surface fan, ~300 rounded rectangles, strokes and lines,
 // 22 circles, a blurred card shadow and a dozen texts. The last line is
 // "toolkit frame cpu ms median: X".
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,22 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "platform/ui/internal.hpp"
 
 namespace {
 
 using namespace velmo::ui;
 
-double cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velmo::bench::cpu_ms;
+using velmo::bench::median;
 
 void paint_frame(Context& ctx, double now) {
   const Painter p = ctx.painter();

@@ -37,66 +37,33 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-SCRIPTS = os.path.join(SOURCE, "scripts")
 TOOLS_SRC = os.path.join(SOURCE, "tests", "tools")
+sys.path.insert(0, TOOLS_SRC)
+from winharness import Failure, WineSession, check, colours, region_rgb, wait_for  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 1024
 WINDOW_W, WINDOW_H = 960, 640
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmo"
 INSTALL_TITLE = "VELMO Installer"
 UNINSTALL_TITLE = "VELMO Uninstall"
-WARNING_HEX = "#E8A05A"  # the error message's colour
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-    print(f"  ok: {what}", flush=True)
-
-
-def wait_for(predicate, seconds, what, step=0.1):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    raise Failure(f"timed out after {seconds} s waiting for {what}")
+WARNING = (0xE8, 0xA0, 0x5A)  # the error message's colour, #E8A05A
 
 
 # ---- environment ------------------------------------------------------------
 
 
-class Env:
+class Env(WineSession):
     def __init__(self, build, scenario, root=None, server=None, screens=None):
         self.build = os.path.abspath(build)
         self.scenario = scenario
         self.root = os.path.abspath(root or os.path.join(self.build, "e2e"))
-        self.prefix = os.path.join(self.root, "prefix")
-        self.home = os.path.join(self.root, "home")
+        super().__init__(os.path.join(self.root, "prefix"), os.path.join(self.root, "home"))
         self.screens = os.path.abspath(screens or os.path.join(self.build, "e2e-screens"))
         self.server = os.path.abspath(server or os.path.join(self.build, "test-server"))
         self.vels = os.path.join(self.server, "vels")
         self.installer = os.path.join(self.build, "velmo-installer.exe")
         self.tools = os.path.join(self.build, "tools")
-        self.display = None
-        self.xvfb = None
-        self.processes = []
-        os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.screens, exist_ok=True)
-
-    def environ(self):
-        env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=", HOME=self.home)
-        env.pop("VELMO_REDUCE_MOTION", None)
-        if self.display:
-            env["DISPLAY"] = self.display
-        return env
 
     # Paths inside the prefix.
     def user_dir(self):
@@ -129,42 +96,13 @@ class Env:
 # ---- X and Wine -------------------------------------------------------------
 
 
-def start_xvfb(env):
-    for number in range(81, 100):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        display = f":{number}"
-        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if proc.poll() is not None:
-                break
-            if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                env.display, env.xvfb = display, proc
-                print(f"Xvfb on {display}", flush=True)
-                return
-            time.sleep(0.1)
-        proc.kill()
-        proc.wait()
-    raise Failure("no free X display from :81 to :99")
-
-
-def run(env, args, timeout=120, check_status=True):
-    result = subprocess.run(args, env=env.environ(), stdin=subprocess.DEVNULL, capture_output=True,
-                            timeout=timeout, text=True, errors="replace")
-    if check_status and result.returncode != 0:
-        raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
-    return result
-
-
 def windows_path(linux_path):
     return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
 
 
 def start_wine(env):
-    run(env, [os.path.join(SCRIPTS, "wine-prefix"), "start", env.prefix], timeout=300)
+    """The prefix's wineserver, and the prefix made ready for the installer."""
+    env.start_wine()
     # Shell folders live inside the prefix, not in the home folder.
     user = env.user_dir()
     for name in ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates"):
@@ -181,30 +119,14 @@ def start_wine(env):
     with open(ca, "rb") as f:
         fingerprint = f.read()
     if not os.path.exists(marker) or open(marker, "rb").read() != fingerprint:
-        run(env, ["wine", os.path.join(env.tools, "trust_ca.exe"), windows_path(ca)])
+        env.run(["wine", os.path.join(env.tools, "trust_ca.exe"), windows_path(ca)])
         with open(marker, "wb") as f:
             f.write(fingerprint)
 
 
-def stop_all(env):
-    for proc in env.processes:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "stop", env.prefix], env=env.environ(),
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if env.xvfb and env.xvfb.poll() is None:
-        env.xvfb.terminate()
-        try:
-            env.xvfb.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            env.xvfb.kill()
-            env.xvfb.wait()
-
-
 def reg_query(env, key):
     """The values under KEY as a dict, or None when the key does not exist."""
-    result = run(env, ["wine", "reg", "query", key], check_status=False)
+    result = env.run(["wine", "reg", "query", key], check_status=False)
     if result.returncode != 0:
         return None
     values = {}
@@ -216,7 +138,7 @@ def reg_query(env, key):
 
 
 def clean_state(env):
-    run(env, ["wine", "reg", "delete", UNINSTALL_KEY, "/f"], check_status=False)
+    env.run(["wine", "reg", "delete", UNINSTALL_KEY, "/f"], check_status=False)
     programs = os.path.dirname(env.install_dir())
     for path in (env.install_dir(), os.path.join(programs, "Games"), env.launcher_data()):
         shutil.rmtree(path, ignore_errors=True)
@@ -244,10 +166,7 @@ class Window:
                                      stdout=self.log, stderr=subprocess.STDOUT)
         env.processes.append(self.proc)
         self.id = wait_for(lambda: self.find(), 30, f"the window '{title}'")
-        geometry = self.xdotool("getwindowgeometry", "--shell", self.id).stdout
-        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        self.x, self.y = int(fields["X"]), int(fields["Y"])
-        self.w, self.h = int(fields["WIDTH"]), int(fields["HEIGHT"])
+        self.x, self.y, self.w, self.h = self.geometry(self.id)
         print(f"window '{title}' at +{self.x}+{self.y}, {self.w}x{self.h}", flush=True)
         check((self.w, self.h) == (WINDOW_W, WINDOW_H), f"the window is {WINDOW_W}x{WINDOW_H}")
         check((self.x, self.y) == ((SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2),
@@ -255,24 +174,30 @@ class Window:
         settle()
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env.environ(), capture_output=True, text=True)
+        return self.env.xdotool(*args)
 
     def find(self, title=None):
-        out = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title or self.title)}$").stdout
-        ids = out.split()
-        return ids[0] if ids else None
+        return self.env.find_window(title or self.title)
+
+    def geometry(self, window_id):
+        """(x, y, width, height) of the window WINDOW_ID on the screen."""
+        text = self.xdotool("getwindowgeometry", "--shell", window_id).stdout
+        fields = dict(line.split("=", 1) for line in text.split() if "=" in line)
+        return tuple(int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click_screen(self, sx, sy, before, after):
+        """A left click at screen point (SX, SY), BEFORE seconds after the pointer got there."""
+        self.xdotool("mousemove", "--sync", str(sx), str(sy))
+        time.sleep(before)
+        self.xdotool("click", "1")
+        time.sleep(after)
 
     def click(self, x, y):
-        sx, sy = round(self.x + x), round(self.y + y)
-        self.xdotool("mousemove", "--sync", str(sx), str(sy))
-        time.sleep(0.15)  # a frame with the pointer over the widget
-        self.xdotool("click", "1")
-        time.sleep(0.15)
+        # 0.15 s: a frame with the pointer over the widget
+        self.click_screen(round(self.x + x), round(self.y + y), 0.15, 0.15)
 
     def shot(self, page):
-        path = os.path.join(self.env.screens, f"{self.env.scenario}-{page}.png")
-        subprocess.run(["import", "-display", self.env.display, "-window", "root", path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        path = self.env.screenshot(os.path.join(self.env.screens, f"{self.env.scenario}-{page}.png"))
         print(f"  screenshot {path}", flush=True)
         return path
 
@@ -346,10 +271,8 @@ def title_close_button():
 
 
 def pixels(path, x, y, w, h):
-    """The colours of a region of a screenshot as a list of "#RRGGBB" texts."""
-    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    return re.findall(r"#[0-9A-F]{6}", out)
+    """The (r, g, b) colours of a region of a screenshot, row by row."""
+    return colours(region_rgb(path, x, y, w, h))
 
 
 def region_of_window(window, x0, y0, x1, y1):
@@ -394,24 +317,39 @@ def install_finished(env):
     return os.path.isfile(settings) and os.path.getsize(settings) > 0
 
 
-# ---- scenarios --------------------------------------------------------------
-
-
-def scenario_install(env):
-    write_payload(env)
+def install_and_launch(env, seconds):
+    """An install with the form as it opens (desktop link on), checked once its
+    page says so, then "Launch VELMO": the path of the launcher's marker file."""
     window = Window(env, env.installer, INSTALL_TITLE, "installer")
     window.shot("1-install-form")
     window.click(*right_button(INSTALL_FORM))
     time.sleep(0.35)
     window.shot("2-installing")
-    wait_for(lambda: install_finished(env), 60, "the install to write settings.json")
+    wait_for(lambda: install_finished(env), seconds, "the install to write settings.json")
     settle()
     window.shot("3-installed")
     check_installed_files(env, desktop=True)
-
-    marker = os.path.join(env.install_dir(), "velmo-launched.txt")
     window.click(*right_button(INSTALLED))  # "Launch VELMO"
     window.wait_closed()
+    return os.path.join(env.install_dir(), "velmo-launched.txt")
+
+
+def open_folder_dialog(window):
+    """Change... clicked and the folder dialog open: its (x, y, width, height)."""
+    window.click(*change_button())
+    dialog = wait_for(lambda: window.find("Select Folder"), 20, "the folder dialog")
+    time.sleep(1.0)
+    dx, dy, dw, dh = window.geometry(dialog)
+    print(f"  folder dialog at +{dx}+{dy}, {dw}x{dh}", flush=True)
+    return dx, dy, dw, dh
+
+
+# ---- scenarios --------------------------------------------------------------
+
+
+def scenario_install(env):
+    write_payload(env)
+    marker = install_and_launch(env, 60)
     wait_for(lambda: os.path.isfile(marker) and os.path.getsize(marker) > 0, 15, "the launcher's marker")
     with open(marker, encoding="utf-8", errors="replace") as f:
         folder = f.read().splitlines()[0].strip()
@@ -459,7 +397,7 @@ def scenario_failed(env):
 
         def error_shown():
             time.sleep(0.5)
-            return WARNING_HEX in pixels(window.shot("2-error"), *message)
+            return WARNING in pixels(window.shot("2-error"), *message)
 
         wait_for(error_shown, 30, "the error page's sentence in amber")
         settle()
@@ -495,13 +433,7 @@ def scenario_folder(env):
     box = region_of_window(window, L + 4, t + 102, R - 118, t + 134)
 
     for attempt, how in enumerate(("Escape", "Cancel"), start=1):
-        window.click(*change_button())
-        dialog = wait_for(lambda: window.find("Select Folder"), 20, "the folder dialog")
-        time.sleep(1.0)
-        geometry = window.xdotool("getwindowgeometry", "--shell", dialog).stdout
-        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        dx, dy, dw, dh = (int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        print(f"  folder dialog at +{dx}+{dy}, {dw}x{dh}", flush=True)
+        dx, dy, dw, dh = open_folder_dialog(window)
         names = [window.xdotool("getwindowname", w).stdout.strip()
                  for w in window.xdotool("search", "--onlyvisible", "--name", ".").stdout.split()]
         print(f"  visible windows: {names}", flush=True)
@@ -514,16 +446,11 @@ def scenario_folder(env):
             check(count == 1, "a second click on Change... opens no second dialog")
             # Keys reach a window once a click has given it the focus: click an
             # empty spot of the folder list first.
-            window.xdotool("mousemove", "--sync", str(dx + dw * 3 // 4), str(dy + dh // 2))
-            time.sleep(0.2)
-            window.xdotool("click", "1")
-            time.sleep(0.3)
+            window.click_screen(dx + dw * 3 // 4, dy + dh // 2, 0.2, 0.3)
             window.xdotool("key", "Escape")
         else:
             # Cancel is the dialog's right-most button in its bottom row.
-            window.xdotool("mousemove", "--sync", str(dx + dw - 36), str(dy + dh - 14))
-            time.sleep(0.2)
-            window.xdotool("click", "1")
+            window.click_screen(dx + dw - 36, dy + dh - 14, 0.2, 0)
         wait_for(lambda: window.find("Select Folder") is None, 15, f"the dialog to close on {how}")
         settle()
         after = window.shot(f"{attempt + 1}-install-form-after-{how.lower()}")
@@ -534,19 +461,11 @@ def scenario_folder(env):
     write_payload(env)
     programs = os.path.dirname(env.install_dir())
     os.makedirs(os.path.join(programs, "Games"), exist_ok=True)
-    window.click(*change_button())
-    dialog = wait_for(lambda: window.find("Select Folder"), 20, "the folder dialog")
-    time.sleep(1.0)
-    geometry = window.xdotool("getwindowgeometry", "--shell", dialog).stdout
-    fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-    dx, dy, dw, dh = (int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    dx, dy, dw, dh = open_folder_dialog(window)
     window.shot("4-folder-dialog-in-programs")
     # The first (only) entry of the folder list, then Open.
     for x, y in ((dx + 185, dy + 47), (dx + dw - 100, dy + dh - 14)):
-        window.xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.2)
-        window.xdotool("click", "1")
-        time.sleep(0.4)
+        window.click_screen(x, y, 0.2, 0.4)
     wait_for(lambda: window.find("Select Folder") is None, 15, "the dialog to close on Open")
     settle()
     picked = window.shot("5-install-form-after-pick")
@@ -575,18 +494,7 @@ def scenario_demo(env):
         env.processes.append(proc)
         proc.wait()
         return
-    window = Window(env, env.installer, INSTALL_TITLE, "installer")
-    window.shot("1-install-form")
-    window.click(*right_button(INSTALL_FORM))
-    time.sleep(0.35)
-    window.shot("2-installing")
-    wait_for(lambda: install_finished(env), 120, "the install to finish")
-    settle()
-    window.shot("3-installed")
-    check_installed_files(env, desktop=True)
-    window.click(*right_button(INSTALLED))  # "Launch VELMO"
-    window.wait_closed()
-    marker = os.path.join(env.install_dir(), "velmo-launched.txt")
+    marker = install_and_launch(env, 120)
     wait_for(lambda: os.path.isfile(marker), 15, "the launcher's marker")
     check(True, f"the launcher ran in {env.windows_install_dir()}")
 
@@ -619,7 +527,7 @@ def main():
         if args.use_display:
             env.display = os.environ["DISPLAY"]
         else:
-            start_xvfb(env)
+            env.start_xvfb(81, 99, screen=(SCREEN_W, SCREEN_H))
         start_wine(env)
         clean_state(env)
         SCENARIOS[args.scenario](env)
@@ -630,13 +538,13 @@ def main():
         try:
             if env.display:
                 path = os.path.join(env.screens, f"{args.scenario}-failure.png")
-                subprocess.run(["import", "-display", env.display, "-window", "root", path], timeout=20)
+                env.screenshot(path, timeout=20)
                 print(f"  screenshot {path}", file=sys.stderr)
         except Exception:
             pass
         return 1
     finally:
-        stop_all(env)
+        env.stop()
 
 
 if __name__ == "__main__":

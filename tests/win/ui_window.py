@@ -24,97 +24,26 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts")
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
+from winharness import SCREEN, Failure, WineSession, check, pixel, run_to_end, running, wait_for  # noqa: E402
+
 TITLE = "VELMO UI Test"
-SCREEN = (1280, 1024)
 WINDOW = (960, 640)
 ORIGIN = ((SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2)  # +160+192
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-    print(f"  ok: {what}", flush=True)
-
-
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure(f"timed out after {seconds} s waiting for {what}")
-
-
-class Session:
+class Session(WineSession):
     def __init__(self, work):
+        super().__init__(os.path.join(work, "prefix"))
         self.work = work
-        self.prefix = os.path.join(work, "prefix")
-        self.display = None
-        self.xvfb = None
-        self.wine_started = False
         os.makedirs(work, exist_ok=True)
 
-    def environ(self):
-        env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
-        if self.display:
-            env["DISPLAY"] = self.display
-        return env
-
     def start(self, glx=True):
-        for number in range(61, 81):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            display = f":{number}"
-            args = ["Xvfb", display, "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"]
-            if not glx:
-                args += ["-extension", "GLX"]
-            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and proc.poll() is None:
-                if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    self.display, self.xvfb = display, proc
-                    print(f"Xvfb on {display}{'' if glx else ' without GLX'}", flush=True)
-                    # Wine's desktop process belongs to the display it started on.
-                    subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "start", self.prefix],
-                                   env=self.environ(), stdin=subprocess.DEVNULL, timeout=300,
-                                   check=True)
-                    self.wine_started = True
-                    return
-                time.sleep(0.1)
-            if proc.poll() is None:
-                proc.kill()
-            proc.wait()
-        raise Failure("no free X display from :61 to :80")
-
-    def stop(self):
-        if self.wine_started:
-            subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "stop", self.prefix],
-                           env=self.environ(), stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.wine_started = False
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
-        self.xvfb = None
-        self.display = None
+        self.start_xvfb(61, 80, glx)
+        self.start_wine()
 
     def x(self, *args):
-        return subprocess.run(list(args), env=self.environ(), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=30)
+        return self.run(list(args), timeout=30, check_status=False)
 
     def window_geometry(self):
         """(width, height, x, y) of the top-level window named TITLE, or None."""
@@ -138,14 +67,22 @@ class Session:
 
     def pixel(self, name, x, y):
         """The (r, g, b) of screen pixel (x, y) in a new screenshot."""
-        path = os.path.join(self.work, name + ".png")
-        shot = self.x("import", "-display", self.display, "-window", "root", path)
-        if shot.returncode != 0:
-            raise Failure(f"screenshot failed: {shot.stderr.strip()}")
-        text = self.x("convert", path, "-format",
-                      f"%[fx:int(255*p{{{x},{y}}}.r+0.5)],%[fx:int(255*p{{{x},{y}}}.g+0.5)],"
-                      f"%[fx:int(255*p{{{x},{y}}}.b+0.5)]", "info:").stdout.strip()
-        return tuple(int(v) for v in text.split(","))
+        return pixel(self.screenshot(os.path.join(self.work, name + ".png"), timeout=30), x, y)
+
+    def show(self, app, env=None):
+        """APP (ui_window_app) showing its window; killed when the block is left."""
+        return running(["wine", app, "show"], env=env or self.environ(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def close_by_keyboard(self, proc, ox, oy, click):
+        """Tab then Enter with the pointer over the middle of the window at (OX, OY)
+        (clicked there first when CLICK): the app's (out, err) once it ended."""
+        self.x("xdotool", "mousemove", str(ox + 480), str(oy + 320), *(["click", "1"] if click else []))
+        time.sleep(0.3)
+        self.x("xdotool", "key", "Tab")
+        time.sleep(0.3)
+        self.x("xdotool", "key", "Return")
+        return proc.communicate(timeout=30)
 
 
 def near(a, b, tolerance=3):
@@ -154,9 +91,7 @@ def near(a, b, tolerance=3):
 
 def scenario_window(session, app):
     session.start(glx=True)
-    proc = subprocess.Popen(["wine", app, "show"], env=session.environ(), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
+    with session.show(app) as proc:
         geometry = wait_for(session.window_geometry, 60, "the window")
         check(geometry[:2] == WINDOW, f"the window is {WINDOW[0]}x{WINDOW[1]} (got {geometry[:2]})")
         check(geometry[2:] == ORIGIN, f"the window is centred at +{ORIGIN[0]}+{ORIGIN[1]} (got {geometry[2:]})")
@@ -194,17 +129,7 @@ def scenario_window(session, app):
                          10, "the window to move")
         check(moved[2] > ox + 20 and moved[3] > oy + 10, f"dragging the strip moved the window (to {moved[2:]})")
         ox, oy = moved[2], moved[3]
-
-        session.x("xdotool", "mousemove", str(ox + 480), str(oy + 320))
-        time.sleep(0.3)
-        session.x("xdotool", "key", "Tab")
-        time.sleep(0.3)
-        session.x("xdotool", "key", "Return")
-        out, err = proc.communicate(timeout=30)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        out, err = session.close_by_keyboard(proc, ox, oy, click=False)
     print(out.strip(), flush=True)
     check(proc.returncode == 0, f"the app ends with status 0 (got {proc.returncode}; {err.strip()[-300:]})")
     check("exits=1" in out, "the exit hook ran exactly once")
@@ -218,36 +143,23 @@ def scenario_bare_gl(session, app):
     non-power-of-two textures. Shapes sample the atlas's white texel at uv (0, 0)
     and must keep their full colour."""
     session.start(glx=True)
-    env = session.environ()
-    env.update(MESA_GL_VERSION_OVERRIDE="1.1",
-               MESA_EXTENSION_OVERRIDE="-GL_ARB_texture_non_power_of_two "
-                                       "-GL_EXT_texture_edge_clamp -GL_SGIS_texture_edge_clamp")
-    proc = subprocess.Popen(["wine", app, "show"], env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
+    env = session.environ(MESA_GL_VERSION_OVERRIDE="1.1",
+                          MESA_EXTENSION_OVERRIDE="-GL_ARB_texture_non_power_of_two "
+                                                  "-GL_EXT_texture_edge_clamp -GL_SGIS_texture_edge_clamp")
+    with session.show(app, env) as proc:
         ox, oy = wait_for(session.window_geometry, 60, "the window")[2:]
         wait_for(lambda: near(session.pixel("gl11", ox + 480, oy + 320), (20, 40, 60)), 20,
                  "the painted background")
         check(near(session.pixel("gl11", ox + 200, oy + 150), (255, 0, 0)), "the red mark keeps its colour")
         check(near(session.pixel("gl11", ox + 710, oy + 590), (0, 160, 0)), "the button keeps its colour")
-        session.x("xdotool", "mousemove", str(ox + 480), str(oy + 320), "click", "1")
-        time.sleep(0.3)
-        session.x("xdotool", "key", "Tab")
-        time.sleep(0.3)
-        session.x("xdotool", "key", "Return")
-        out, _ = proc.communicate(timeout=30)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        out, _ = session.close_by_keyboard(proc, ox, oy, click=True)
     check(proc.returncode == 0 and "exits=1" in out, "the window closed normally")
     session.stop()
 
 
 def scenario_no_glx(session, app):
     session.start(glx=False)
-    result = subprocess.run(["wine", app, "fail"], env=session.environ(), stdin=subprocess.DEVNULL,
-                            capture_output=True, text=True, timeout=120)
+    result = session.run(["wine", app, "fail"], timeout=120, check_status=False)
     print(result.stdout.strip(), flush=True)
     check(result.returncode == 0, f"run_native returned instead of starting (status {result.returncode})")
     check(result.stdout.startswith("error: no suitable OpenGL pixel format ("),
@@ -263,7 +175,8 @@ def main():
     parser.add_argument("--only", choices=["window", "bare-gl", "no-glx"])
     args = parser.parse_args()
     session = Session(os.path.abspath(args.work))
-    try:
+
+    def scenarios():
         if args.only in (None, "window"):
             print("window:", flush=True)
             scenario_window(session, args.app)
@@ -273,13 +186,8 @@ def main():
         if args.only in (None, "no-glx"):
             print("no GLX:", flush=True)
             scenario_no_glx(session, args.app)
-    except (Failure, subprocess.TimeoutExpired) as e:
-        print(f"FAILED: {e}", flush=True)
-        return 1
-    finally:
-        session.stop()
-    print("passed", flush=True)
-    return 0
+
+    return run_to_end(session, scenarios, "passed")
 
 
 if __name__ == "__main__":

@@ -27,10 +27,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-SCRIPTS = os.path.join(SOURCE, "scripts")
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
+from winharness import Failure, WineSession, check, pixel, region_rgb, run_to_end, wait_for  # noqa: E402
 
-SCREEN_W, SCREEN_H = 1280, 1024
 ORIGIN = (160, 192)  # the centred 960x640 window's top-left corner on the screen
 TOLERANCE = 4
 
@@ -54,95 +53,17 @@ FAILURE_TEXT = ("The installer couldn't start: ", "\\n\\nIf this is a virtual ma
                 "acceleration in its display settings.")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-    print(f"  ok: {what}", flush=True)
-
-
-def wait_for(predicate, seconds, what, step=0.1):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    raise Failure(f"timed out after {seconds} s waiting for {what}")
-
-
-class Env:
+class Env(WineSession):
     def __init__(self, build):
         self.build = os.path.abspath(build)
-        self.prefix = os.path.join(self.build, "window", "prefix")
-        self.home = os.path.join(self.build, "window", "home")
+        super().__init__(os.path.join(self.build, "window", "prefix"), os.path.join(self.build, "window", "home"))
         self.screens = os.path.join(self.build, "window-screens")
         self.exe = os.path.join(self.build, "velmo-installer.exe")
-        self.display = None
-        self.xvfb = None
-        self.wine_started = False
-        self.processes = []
-        os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.screens, exist_ok=True)
 
-    def environ(self, **extra):
-        env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=", HOME=self.home, DISPLAY=self.display or "")
-        env.pop("VELMO_REDUCE_MOTION", None)
-        env.update(extra)
-        return env
-
-    def start_xvfb(self, glx):
-        for number in range(71, 80):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            display = f":{number}"
-            args = ["Xvfb", display, "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"]
-            if not glx:
-                args += ["-extension", "GLX"]
-            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and proc.poll() is None:
-                if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    self.display, self.xvfb = display, proc
-                    print(f"Xvfb on {display}{'' if glx else ' without GLX'}", flush=True)
-                    return
-                time.sleep(0.1)
-            proc.kill()
-            proc.wait()
-        raise Failure("no free X display from :71 to :79")
-
-    def start_wine(self):
-        # The prefix's wineserver and system processes start on this display.
-        subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "start", self.prefix], env=self.environ(),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=300, check=True)
-        self.wine_started = True
-
-    def stop_all(self):
-        for proc in self.processes:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        if self.wine_started:
-            subprocess.run([os.path.join(SCRIPTS, "wine-prefix"), "stop", self.prefix], env=self.environ(),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.environ(), capture_output=True, text=True)
+    def start(self, glx):
+        self.start_xvfb(71, 79, glx)
+        self.start_wine()
 
     def start_installer(self, args, log_path, **extra):
         log = open(log_path, "w")
@@ -151,10 +72,6 @@ class Env:
         self.processes.append(proc)
         return proc
 
-    def find_window(self, title):
-        out = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").stdout.split()
-        return out[0] if out else None
-
     def geometry(self, window):
         text = subprocess.run(["xwininfo", "-id", window], env=self.environ(), capture_output=True,
                               text=True).stdout
@@ -162,19 +79,7 @@ class Env:
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
 
     def screenshot(self, name):
-        path = os.path.join(self.screens, name + ".png")
-        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
-                       env=self.environ(), capture_output=True)
-        return path
-
-
-def pixel(path, x, y):
-    text = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True,
-                          text=True, check=True).stdout
-    numbers = [int(round(float(n))) for n in re.findall(r"[\d.]+", text)[:3]]
-    if "%" in text:
-        numbers = [int(round(float(n) * 2.55)) for n in re.findall(r"[\d.]+", text)[:3]]
-    return tuple(numbers)
+        return super().screenshot(os.path.join(self.screens, name + ".png"))
 
 
 def check_colours(path, samples):
@@ -208,10 +113,7 @@ def check_icon(env, window):
 
 
 def same_region(a, b, box):
-    x, y, w, h = box
-    crop = lambda path: subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
-                                       capture_output=True, check=True).stdout
-    return crop(a) == crop(b)
+    return region_rgb(a, *box) == region_rgb(b, *box)
 
 
 WINDOW_BOX = (ORIGIN[0], ORIGIN[1], 960, 640)
@@ -229,8 +131,7 @@ def wait_exit(proc, seconds, what):
 
 
 def still_frame(env):
-    env.start_xvfb(glx=True)
-    env.start_wine()
+    env.start(glx=True)
     for args, title, tag in (([], "VELMO Installer", "install"), (["--uninstall"], "VELMO Uninstall", "uninstall")):
         print(f"{tag} mode", flush=True)
         proc = env.start_installer(args, os.path.join(env.screens, f"still-{tag}.log"), VELMO_REDUCE_MOTION="1")
@@ -274,8 +175,7 @@ def still_frame(env):
 
 
 def start_failure(env):
-    env.start_xvfb(glx=False)
-    env.start_wine()
+    env.start(glx=False)
     for args, tag in (([], "install"), (["--uninstall"], "uninstall")):
         print(f"{tag} mode", flush=True)
         log = os.path.join(env.screens, f"failure-{tag}.log")
@@ -306,15 +206,7 @@ def main():
     parser.add_argument("--build", required=True)
     options = parser.parse_args()
     env = Env(options.build)
-    try:
-        SCENARIOS[options.scenario](env)
-    except Failure as failure:
-        print(f"FAILED: {failure}", flush=True)
-        return 1
-    finally:
-        env.stop_all()
-    print("PASSED", flush=True)
-    return 0
+    return run_to_end(env, lambda: SCENARIOS[options.scenario](env), "PASSED")
 
 
 if __name__ == "__main__":
