@@ -46,17 +46,26 @@ class Session(WineSession):
         return self.run(list(args), timeout=30, check_status=False)
 
     def window_geometry(self):
-        """(width, height, x, y) of the top-level window named TITLE, or None."""
-        tree = self.x("xwininfo", "-root", "-tree").stdout
-        for line in tree.splitlines():
-            if f'"{TITLE}"' not in line:
-                continue
-            match = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$", line)
-            if match:
-                w, h, _, _, ax, ay = (int(v) for v in match.groups())
-                if w > 1 and h > 1:
-                    return (w, h, ax, ay)
-        return None
+        """(width, height, x, y) of the mapped top-level window named TITLE, or None.
+        Wine creates the X window before it is placed and shown, so an unmapped
+        one doesn't count yet."""
+        window_id = self.find_window(TITLE)
+        if window_id is None:
+            return None
+        info = self.x("xwininfo", "-id", window_id).stdout
+        if "IsViewable" not in info:
+            return None
+        fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", info, re.M))
+        if len(fields) < 4:
+            return None
+        w, h = int(fields["Width"]), int(fields["Height"])
+        if w <= 1 or h <= 1:
+            return None
+        return (w, h, int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]))
+
+    def window_listed(self):
+        """Whether any window named TITLE exists, mapped or not."""
+        return any(f'"{TITLE}"' in line for line in self.x("xwininfo", "-root", "-tree").stdout.splitlines())
 
     def window_id(self):
         tree = self.x("xwininfo", "-root", "-tree").stdout
@@ -134,7 +143,7 @@ def scenario_window(session, app):
     check(proc.returncode == 0, f"the app ends with status 0 (got {proc.returncode}; {err.strip()[-300:]})")
     check("exits=1" in out, "the exit hook ran exactly once")
     check("timed_out=0" in out, "Tab then Enter closed the window")
-    check(session.window_geometry() is None, "the window is gone")
+    check(not session.window_listed(), "the window is gone")
     session.stop()
 
 
