@@ -208,11 +208,14 @@ bool is_redirect(std::uint16_t status) {
 
 // ---- the response and its body reader ----------------------------------------------
 
+constexpr auto READ_LIMIT_REFRESH = std::chrono::milliseconds(100);
+
 struct HttpResponse::State {
   Hop hop;
   Clock::time_point deadline;
   std::optional<std::uint64_t> announced;  // raw body length the connection promised
   std::uint64_t received = 0;
+  Clock::time_point limits_set_at{};  // when the read timeouts were last set
   bool gzip = false;
   bool inflating = false;
   bool stream_end = false;
@@ -225,7 +228,15 @@ struct HttpResponse::State {
   }
 
   Result<std::size_t> read_raw(char* buffer, std::size_t capacity) {
-    if (!limit_phases(hop.request.get(), deadline)) return fail(time_out_text());
+    // Setting the timeouts costs as much as a small read, so the time left is
+    // handed to the client again only every READ_LIMIT_REFRESH: a read may then
+    // outlast the deadline by that much at most.
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return fail(time_out_text());
+    if (now - limits_set_at >= READ_LIMIT_REFRESH) {
+      if (!limit_phases(hop.request.get(), deadline)) return fail(time_out_text());
+      limits_set_at = now;
+    }
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
     if (!WinHttpReadData(hop.request.get(), buffer, want, &got)) {
