@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
 
 namespace velmo {
@@ -11,13 +12,6 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FindCloser {
-  HANDLE handle;
-  ~FindCloser() {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-  }
-};
 
 bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 bool is_folder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
@@ -37,14 +31,14 @@ std::vector<FolderEntry> list_folder(const fs::path& dir) {
   std::vector<FolderEntry> entries;
   const fs::path pattern = dir / L"*";
   WIN32_FIND_DATAW data;
-  FindCloser find{FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, 0)};
-  if (find.handle == INVALID_HANDLE_VALUE) return entries;
+  unique_find find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                    nullptr, 0));
+  if (!find) return entries;
   do {
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
     entries.push_back({std::wstring(name), data.dwFileAttributes});
-  } while (FindNextFileW(find.handle, &data));
+  } while (FindNextFileW(find.get(), &data));
   return entries;
 }
 

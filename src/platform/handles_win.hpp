@@ -40,11 +40,14 @@ class unique_any {
 
 inline void close_handle(HANDLE h) { CloseHandle(h); }
 inline void close_hkey(HKEY k) { RegCloseKey(k); }
+inline void close_find(HANDLE h) { FindClose(h); }
 
 // Kernel handles whose invalid value is NULL (processes, threads, events).
 using unique_handle = unique_any<HANDLE, close_handle, 0>;
 // File handles, whose invalid value is INVALID_HANDLE_VALUE.
 using unique_file = unique_any<HANDLE, close_handle, -1>;
+// Folder listings (FindFirstFileExW), whose invalid value is INVALID_HANDLE_VALUE.
+using unique_find = unique_any<HANDLE, close_find, -1>;
 // Registry keys opened by the program; predefined roots are never wrapped.
 using unique_hkey = unique_any<HKEY, close_hkey, 0>;
 

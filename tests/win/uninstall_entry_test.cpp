@@ -108,7 +108,9 @@ TEST_F(UninstallEntry, ReadsInstallLocationByType) {
     set_raw(L"InstallLocation", c.type, c.bytes);
     const auto dir = registered_install_dir();
     ASSERT_EQ(dir.has_value(), c.expected.has_value()) << c.name;
-    if (dir) EXPECT_EQ(dir->native(), *c.expected) << c.name;
+    if (dir) {
+      EXPECT_EQ(dir->native(), *c.expected) << c.name;
+    }
   }
 }
 
