@@ -8,26 +8,14 @@
 #include <utility>
 
 #include "platform/com_win.hpp"
+#include "platform/text.hpp"
+#include "platform/text_win.hpp"
 
 namespace velmo {
 
 namespace {
 
 constexpr std::wstring_view VERBATIM_PREFIX = L"\\\\?\\";
-
-// True when the wide text has no unpaired surrogate.
-bool is_valid_utf16(std::wstring_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The dialog from creation to its answer; every object is released on return.
 FolderReply show_folder_dialog(const std::optional<std::wstring>& start) {
@@ -56,7 +44,7 @@ FolderReply show_folder_dialog(const std::optional<std::wstring>& start) {
   const std::wstring_view text(name.get());
   // A path that is not valid UTF-16 would be installed into under a mangled
   // name; it counts as no answer.
-  if (!is_valid_utf16(text)) return std::nullopt;
+  if (!is_valid_utf16(as_u16(text))) return std::nullopt;
   return std::filesystem::path(std::wstring(text));
 }
 
@@ -70,7 +58,7 @@ std::optional<std::wstring> folder_dialog_start(const std::filesystem::path& cur
   const auto status = std::filesystem::status(parent, error);
   if (error || !std::filesystem::exists(status)) return std::nullopt;
   std::wstring text = parent.native();
-  if (!is_valid_utf16(text)) return std::nullopt;
+  if (!is_valid_utf16(as_u16(text))) return std::nullopt;
   if (text.starts_with(VERBATIM_PREFIX)) text.erase(0, VERBATIM_PREFIX.size());
   return text;
 }

@@ -1,5 +1,7 @@
 #include "platform/shell_link.hpp"
 
+#include "platform/text.hpp"
+
 #include "platform/paths.hpp"
 
 namespace velmo {
@@ -35,19 +37,6 @@ void put_utf16(std::vector<std::uint8_t>& out, std::u16string_view text) {
 bool is_ascii(std::u16string_view text) {
   for (char16_t unit : text) {
     if (unit > 0x7F) return false;
-  }
-  return true;
-}
-
-bool is_valid_utf16(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
   }
   return true;
 }

@@ -16,6 +16,13 @@ std::u16string utf8_to_utf16(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
+// The character at text[i], advancing i past it; a byte that doesn't start a
+// valid sequence gives U+FFFD and advances by one.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+
+// True when the UTF-16 text has no unpaired surrogate.
+bool is_valid_utf16(std::u16string_view text);
+
 // True for characters with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
 

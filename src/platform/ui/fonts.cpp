@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/text.hpp"
 #include "platform/ui/internal.hpp"
 
 extern "C" {
@@ -98,27 +99,6 @@ struct FaceGlyph {
   int face = -1;
   int glyph = 0;
 };
-
-// Decodes one UTF-8 sequence at s[i], advancing i; invalid bytes give U+FFFD.
-std::uint32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned c = b(i);
-  if (c < 0x80) return ++i, c;
-  int len = 0;
-  std::uint32_t cp = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
-  else return ++i, 0xFFFD;
-  if (i + len > s.size()) return ++i, 0xFFFD;
-  for (int k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return ++i, 0xFFFD;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return ++i, 0xFFFD;
-  i += len;
-  return cp;
-}
 
 }  // namespace
 
