@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "install/download.hpp"
+#include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
 
@@ -35,23 +36,6 @@ Result<std::string> read_body_text(HttpResponse& response) {
   text.resize(used);
   return text;
 }
-
-namespace {
-
-// Writes all of `data`, retrying short writes.
-Status write_all(HANDLE file, const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!WriteFile(file, data, chunk, &written, nullptr)) return fail(last_os_error_text());
-    if (written == 0) return fail(os_error_text(ERROR_WRITE_FAULT));
-    data += written;
-    size -= written;
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<std::uint64_t> download_to_file_within(std::string_view url, const std::filesystem::path& dest,
                                               const JobHandle& job, float lo, float hi,
@@ -87,7 +71,7 @@ Result<std::uint64_t> download_to_file_within(std::string_view url, const std::f
       filled += *got;
     }
     if (filled > 0) {
-      if (auto wrote = write_all(file.get(), buffer.get(), filled); !wrote)
+      if (auto wrote = write_to_handle(file.get(), {buffer.get(), filled}); !wrote)
         return fail("Disk write failed: " + wrote.error());
       written += filled;
       set_step(job, download_progress(written, total, lo, hi), label);

@@ -15,6 +15,7 @@
 #include "install/minecraft.hpp"
 #include "install/shortcuts.hpp"
 #include "install/uninstall_entry.hpp"
+#include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/paths.hpp"
 #include "platform/process_win.hpp"
@@ -84,18 +85,6 @@ std::string first_two_bytes(const fs::path& path) {
     total += got;
   }
   return std::string(buffer, total);
-}
-
-Status write_whole_file(const fs::path& path, std::string_view bytes) {
-  unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return fail(last_os_error_text());
-  DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size()) {
-    return fail(last_os_error_text());
-  }
-  return {};
 }
 
 // The launcher: downloaded into kovrun.exe.part, checked, then put in place.

@@ -1,6 +1,6 @@
 // The launcher data folder, tar, the game package and settings.json.
 //
-//   1. Helpers        – temporary paths, standard error, whole-file read and write
+//   1. Helpers        – temporary paths, standard error
 //   2. Data folder    – launcher_data_dir
 //   3. Unpacking      – unpack_zip
 //   4. Settings       – update_launcher_settings
@@ -16,6 +16,8 @@
 #include "install/constants.hpp"
 #include "install/download.hpp"
 #include "install/settings_json.hpp"
+#include "platform/files.hpp"
+#include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
@@ -50,34 +52,6 @@ void write_standard_error(std::string_view text) {
     if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
     text.remove_prefix(written);
   }
-}
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  unique_file file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
-    if (got == 0) return content;
-    content.append(buffer, got);
-  }
-}
-
-Status write_whole_file(const fs::path& path, std::string_view content) {
-  unique_file file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return fail(last_os_error_text());
-  while (!content.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 20));
-    if (!WriteFile(file.get(), content.data(), chunk, &written, nullptr)) return fail(last_os_error_text());
-    if (written == 0) return fail(os_error_text(ERROR_WRITE_FAULT));
-    content.remove_prefix(written);
-  }
-  return {};
 }
 
 }  // namespace
@@ -116,9 +90,12 @@ Result<std::uint32_t> unpack_zip(const fs::path& zip, const fs::path& target) {
 
 Status update_launcher_settings(const fs::path& versions_dir, const fs::path& minecraft_dir) {
   const fs::path settings = versions_dir.parent_path() / L"settings.json";
-  const std::optional<std::string> old_text = read_whole_file(settings);
+  const auto old_bytes = read_whole_file(settings);
   const std::string text = updated_settings_text(
-      old_text ? std::optional<std::string_view>(*old_text) : std::nullopt, GAME_BUILD_ID,
+      old_bytes ? std::optional<std::string_view>(std::string_view(
+                      reinterpret_cast<const char*>(old_bytes->data()), old_bytes->size()))
+                : std::nullopt,
+      GAME_BUILD_ID,
       path_text(minecraft_dir));
   // Written beside the file and moved over it, so that a failed write (a full
   // disk) never leaves the launcher's settings cut short.

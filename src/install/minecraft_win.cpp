@@ -7,6 +7,7 @@
 #include "install/download.hpp"
 #include "install/launcher_data.hpp"
 #include "install/minecraft.hpp"
+#include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/http.hpp"
 #include "platform/text.hpp"
@@ -55,14 +56,8 @@ Status append_part(const fs::path& part, HANDLE zip) {
     if (!ReadFile(source.get(), block, APPEND_BLOCK_BYTES, &got, nullptr))
       return fail("Disk error: " + last_os_error_text());
     if (got == 0) return {};
-    DWORD done = 0;
-    while (done < got) {
-      DWORD written = 0;
-      if (!WriteFile(zip, block + done, got - done, &written, nullptr))
-        return fail("Disk error: " + last_os_error_text());
-      if (written == 0) return fail("Disk error: " + os_error_text(ERROR_WRITE_FAULT));
-      done += written;
-    }
+    if (auto written = write_to_handle(zip, {block, got}); !written)
+      return fail("Disk error: " + written.error());
   }
 }
 

@@ -4,8 +4,6 @@
 #include "main/app.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "bg/background.hpp"
 #include "install/constants.hpp"
@@ -18,14 +16,6 @@ namespace velmo {
 namespace fs = std::filesystem;
 
 // ---- 1. set-up ----------------------------------------------------------------------
-
-std::optional<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 fs::path fonts_folder(const std::optional<fs::path>& windir) {
   return (windir ? *windir : fs::path(u"C:\\Windows")) / u"Fonts";

@@ -79,9 +79,6 @@ struct AppEnvironment {
   std::function<std::optional<std::vector<std::uint8_t>>(const std::filesystem::path&)> read_file;
 };
 
-// The whole file's bytes, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
-
 // WINDIR joined with "Fonts"; "C:\Windows\Fonts" without WINDIR.
 std::filesystem::path fonts_folder(const std::optional<std::filesystem::path>& windir);
 

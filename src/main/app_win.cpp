@@ -7,6 +7,7 @@
 #include "main/app.hpp"
 #include "main/pages.hpp"
 #include "platform/environment_win.hpp"
+#include "platform/files.hpp"
 #include "platform/known_folders_win.hpp"
 
 namespace velmo {

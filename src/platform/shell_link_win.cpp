@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/paths.hpp"
 #include "platform/text_win.hpp"
@@ -56,16 +57,8 @@ Status write_shell_link(std::span<const std::uint8_t> bytes, const std::filesyst
   unique_file file(CreateFileW(link_path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return io_error();
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000);
-    if (!WriteFile(file.get(), data, chunk, &written, nullptr)) return io_error();
-    if (written == 0) return fail("io:" + os_error_text(ERROR_WRITE_FAULT));
-    data += written;
-    left -= written;
-  }
+  const std::span<const char> chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto written = write_to_handle(file.get(), chars); !written) return fail("io:" + written.error());
   return {};
 }
 

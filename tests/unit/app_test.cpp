@@ -9,6 +9,7 @@
 #include <set>
 
 #include "main/chrome.hpp"
+#include "platform/files.hpp"
 
 namespace velmo {
 namespace {
