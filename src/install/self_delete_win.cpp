@@ -23,13 +23,6 @@ std::vector<std::u16string> current_environment() {
   return environment_strings(as_u16(std::wstring_view(block.strings, length + 1)));
 }
 
-std::filesystem::path system_folder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
-  if (n == 0 || n > MAX_PATH) return {};
-  return std::filesystem::path(std::wstring(buffer, n));
-}
-
 }  // namespace
 
 void run_pending_self_delete() {

@@ -11,7 +11,7 @@ namespace velmo {
 
 namespace {
 
-std::u16string system_folder(UINT (*getter)(LPWSTR, UINT)) {
+std::u16string windows_folder(UINT (*getter)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH + 1];
   const UINT n = getter(buffer, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return {};
@@ -62,13 +62,15 @@ Result<std::filesystem::path> current_exe_path() {
   }
 }
 
+std::filesystem::path system_folder() { return make_path(windows_folder(GetSystemDirectoryW)); }
+
 Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
   std::vector<std::u16string> folders;
   if (auto exe = current_exe_path()) {
     folders.push_back(std::u16string(as_u16(exe->parent_path().native())));
   }
-  folders.push_back(system_folder(GetSystemDirectoryW));
-  folders.push_back(system_folder(GetWindowsDirectoryW));
+  folders.push_back(windows_folder(GetSystemDirectoryW));
+  folders.push_back(windows_folder(GetWindowsDirectoryW));
   for (auto& entry : split_path_variable(as_u16(environment_variable(L"PATH").value_or(L"")))) {
     folders.push_back(std::move(entry));
   }

@@ -16,6 +16,9 @@ namespace velmo {
 // The path of the running executable, or the system's error text.
 Result<std::filesystem::path> current_exe_path();
 
+// The system folder (System32); empty when the system can't give it.
+std::filesystem::path system_folder();
+
 // Finds BARE_NAME.exe; "program not found" when it is nowhere.
 Result<std::filesystem::path> find_program(std::u16string_view bare_name);
 
