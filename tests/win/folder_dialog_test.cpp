@@ -60,20 +60,24 @@ struct RecordingSignal : ui::RepaintSignal {
   }
 };
 
-TEST(PickInstallFolder, ComThatCannotStartAnswersNoneThenAsksForAFrame) {
-  auto channel = make_one_shot<FolderReply>();
-  auto signal = std::make_shared<RecordingSignal>();
-  signal->receiver = &channel.receiver;
-  FolderPickRequest request{std::move(channel.sender), fs::path(L"C:\\Games\\Velmo"), signal};
-
-  // A thread already in the multi-threaded apartment cannot enter a
-  // single-threaded one: CoInitializeEx fails and no dialog is shown.
+// Runs the picker on a thread already in the multi-threaded apartment, which
+// cannot enter a single-threaded one: CoInitializeEx fails and no dialog is shown.
+void pick_on_multithreaded_thread(FolderPickRequest request) {
   std::thread worker([&request] {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     pick_install_folder(std::move(request));
     CoUninitialize();
   });
   worker.join();
+}
+
+TEST(PickInstallFolder, ComThatCannotStartAnswersNoneThenAsksForAFrame) {
+  auto channel = make_one_shot<FolderReply>();
+  auto signal = std::make_shared<RecordingSignal>();
+  signal->receiver = &channel.receiver;
+  FolderPickRequest request{std::move(channel.sender), fs::path(L"C:\\Games\\Velmo"), signal};
+
+  pick_on_multithreaded_thread(std::move(request));
 
   EXPECT_EQ(signal->requests.load(), 1);
   ASSERT_TRUE(signal->seen.has_value()) << "the answer must be sent before the repaint request";
@@ -89,12 +93,7 @@ TEST(PickInstallFolder, AnswerToAClosedWindowIsDropped) {
   FolderPickRequest request{std::move(channel.sender), fs::path(L"C:\\Games\\Velmo"), signal};
   { auto gone = std::move(channel.receiver); }  // the window's end is gone
 
-  std::thread worker([&request] {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    pick_install_folder(std::move(request));
-    CoUninitialize();
-  });
-  worker.join();
+  pick_on_multithreaded_thread(std::move(request));
   EXPECT_EQ(signal->requests.load(), 1);
 }
 
