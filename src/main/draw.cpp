@@ -36,7 +36,14 @@ ui::Rect draw_text(const ui::Painter& painter, float x, float y, std::string_vie
                    const ui::FontId& font, ui::Color32 color) {
   const ui::GalleyPtr galley = painter.ctx().layout_no_wrap(std::string(text), font, color);
   painter.galley({x, y}, galley, color);
-  if (font.family == BOLD_FAMILY && !bold_face_loaded) painter.galley({x + 0.7f, y}, galley, color);
+  if (font.family == BOLD_FAMILY && !bold_face_loaded) {
+    // About 0.7 points to the right, but whole pixels and at least one from where
+    // the first paint lands: text snaps to pixels, and a smaller step could land
+    // on the same pixel.
+    const float ppp = painter.ctx().pixels_per_point();
+    const float shift = std::max(1.0f, std::round(0.7f * ppp)) / ppp;
+    painter.galley({ui::round_to_pixel(x, ppp) + shift, y}, galley, color);
+  }
   return {x, y, x + galley->size.x, y + galley->size.y};
 }
 

@@ -55,7 +55,7 @@ ui::Color32 scale(ui::Color32 c, float f);
 
 // One line of text with its top-left corner at (x, y); gives the rectangle of the
 // laid-out text. The "bold" family without a bold face is painted a second time
-// 0.7 points to the right.
+// about 0.7 points (whole pixels, at least one) to the right.
 ui::Rect draw_text(const ui::Painter& painter, float x, float y, std::string_view text,
                    const ui::FontId& font, ui::Color32 color);
 

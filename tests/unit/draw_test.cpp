@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -135,20 +138,21 @@ TEST(RoundedFan, EmptyRectangleGivesNoGarbageColours) {
 
 struct Painted {
   ui::Rect rect;
-  std::size_t vertices = 0;
+  std::vector<ui::Vertex> vertices;  // of every paint, in paint order
   float max_x = 0;
 };
 
-Painted paint_text(ui::Context& ctx, const ui::FontId& font, bool bold_loaded, ui::Color32 colour) {
+Painted paint_text(ui::Context& ctx, const ui::FontId& font, bool bold_loaded, ui::Color32 colour,
+                   float pixels_per_point = 10, float x = 40) {
   bold_face_loaded = bold_loaded;
   ui::Context::FrameInput input;
   input.screen_rect = {0, 0, 960, 640};
-  input.pixels_per_point = 10;  // glyphs snap to pixels: keep them fine
+  input.pixels_per_point = pixels_per_point;
   ctx.begin_frame(std::move(input));
   Painted out;
-  out.rect = draw_text(ctx.painter(), 40, 13.5f, "VELMO", font, colour);
+  out.rect = draw_text(ctx.painter(), x, 13.5f, "VELMO", font, colour);
   for (const ui::Mesh& mesh : ctx.end_frame().meshes) {
-    out.vertices += mesh.vertices.size();
+    out.vertices.insert(out.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
     for (const ui::Vertex& v : mesh.vertices) out.max_x = std::max(out.max_x, v.pos.x);
   }
   bold_face_loaded = false;
@@ -162,15 +166,44 @@ TEST(DrawText, SyntheticBoldOnlyForTheBoldFamilyWithoutABoldFace) {
   const Painted twice = paint_text(*ctx, FONT_TITLE_BAR_NAME, false, TITLE_TEXT);
   const Painted regular = paint_text(*ctx, ui::FontId::proportional(13), false, TITLE_TEXT);
 
-  ASSERT_GT(once.vertices, 0u);
-  EXPECT_EQ(twice.vertices, 2 * once.vertices);
+  ASSERT_GT(once.vertices.size(), 0u);
+  EXPECT_EQ(twice.vertices.size(), 2 * once.vertices.size());
   EXPECT_NEAR(twice.max_x - once.max_x, 0.7f, 0.01f);
-  EXPECT_EQ(regular.vertices, once.vertices);
+  EXPECT_EQ(regular.vertices.size(), once.vertices.size());
   // the rectangle is the first paint's, from (x, y), whatever the colour
   const ui::Rect expected{40, 13.5f, 40 + size.x, 13.5f + size.y};
   EXPECT_EQ(once.rect, expected);
   EXPECT_EQ(twice.rect, expected);
   EXPECT_EQ(paint_text(*ctx, FONT_TITLE_BAR_NAME, false, WARNING).rect, expected);
+}
+
+// Text lands on whole pixels: the second paint must still land right of the
+// first, by whole pixels, whatever the density and the origin's fraction.
+TEST(DrawText, SyntheticBoldNeverLandsOnTheFirstPaint) {
+  for (const float ppp : {1.0f, 1.25f, 1.5f, 2.0f}) {
+    auto ctx = std::make_shared<ui::Context>();
+    const ui::Vec2 size = ctx->layout_no_wrap("VELMO", FONT_TITLE_BAR_NAME, TITLE_TEXT)->size;
+    std::optional<float> shift;  // pixels; the same from every origin
+    for (const float fraction : {0.0f, 0.3f, 0.5f, 0.7f}) {
+      const float x = 40 + fraction;
+      const Painted twice = paint_text(*ctx, FONT_TITLE_BAR_NAME, false, TITLE_TEXT, ppp, x);
+      const std::string where = "ppp " + std::to_string(ppp) + ", x " + std::to_string(x);
+      const std::size_t n = twice.vertices.size() / 2;
+      ASSERT_GT(n, 0u) << where;
+      ASSERT_EQ(twice.vertices.size(), 2 * n) << where;
+      const float pixels = (twice.vertices[n].pos.x - twice.vertices[0].pos.x) * ppp;
+      EXPECT_GE(pixels, 1 - 1e-3f) << where;
+      EXPECT_NEAR(pixels, std::round(pixels), 1e-3f) << where;
+      if (!shift) shift = pixels;
+      EXPECT_NEAR(pixels, *shift, 1e-3f) << where;
+      for (std::size_t i = 0; i < n; ++i) {
+        const ui::Vec2 first = twice.vertices[i].pos, second = twice.vertices[n + i].pos;
+        EXPECT_NEAR(second.x - first.x, pixels / ppp, 1e-3f) << where;
+        EXPECT_EQ(second.y, first.y) << where;
+      }
+      EXPECT_EQ(twice.rect, (ui::Rect{x, 13.5f, x + size.x, 13.5f + size.y})) << where;
+    }
+  }
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ void Tessellator::line(Mesh& mesh, const LineShape& line) {
 void Tessellator::text(Mesh& mesh, const TextShape& text, Vec2 atlas_size) {
   const Galley& g = *text.galley;
   // Glyphs sit on whole pixels: rasterised at the pixel grid, they stay crisp.
-  const Vec2 origin{std::round(text.pos.x * ppp_) / ppp_, std::round(text.pos.y * ppp_) / ppp_};
+  const Vec2 origin{round_to_pixel(text.pos.x, ppp_), round_to_pixel(text.pos.y, ppp_)};
   const float su = atlas_size.x > 0 && g.atlas_size.x > 0 ? g.atlas_size.x / atlas_size.x : 1.0f;
   const float sv = atlas_size.y > 0 && g.atlas_size.y > 0 ? g.atlas_size.y / atlas_size.y : 1.0f;
   for (const PlacedGlyph& pg : g.glyphs) {

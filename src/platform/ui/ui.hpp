@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,12 @@ struct Color32 {
   Color32 multiplied(float f) const;
   bool operator==(const Color32&) const = default;
 };
+
+// A position in points moved to the nearest whole pixel: where painted text
+// lands (its glyphs are rasterised on the pixel grid).
+inline float round_to_pixel(float points, float pixels_per_point) {
+  return std::round(points * pixels_per_point) / pixels_per_point;
+}
 
 struct CornerRadius {
   float nw = 0, ne = 0, sw = 0, se = 0;
@@ -198,8 +205,8 @@ class Painter {
   void circle_filled(Vec2 center, float radius, Color32 fill) const;
   void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
   void add_mesh(Mesh mesh) const;
-  // Paints laid-out text with its top-left corner at pos, in `color` (the
-  // galley's own colour is only its default for callers).
+  // Paints laid-out text with its top-left corner at pos rounded to whole pixels,
+  // in `color` (the galley's own colour is only its default for callers).
   void galley(Vec2 pos, const GalleyPtr& galley, Color32 color) const;
 
  private:
