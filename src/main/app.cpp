@@ -127,7 +127,10 @@ void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page) {
   if (app.picker_reply) {
     if (std::optional<FolderReply> message = app.picker_reply->try_receive()) {
       app.picker_reply.reset();
-      if (*message) app.install_dir = install_dir_for_pick(**message);
+      // Only the form that shows the folder takes it: a dialog left open while a
+      // run started must not change the folder of that run or of its launcher.
+      const bool form_showing = app.screen.kind == Screen::Kind::InstallForm;
+      if (*message && form_showing) app.install_dir = install_dir_for_pick(**message);
     }
   }
 

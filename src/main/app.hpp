@@ -117,8 +117,9 @@ using PagePainter = void (*)(InstallerApp& app, ui::Context& ctx, const ui::Pain
                              const ui::Rect& card);
 
 // One frame: clock, repaint request, the page's first-frame time, the folder
-// reply, run polling, background, chrome and page (draw_page in the program;
-// tests pass their own).
+// reply (taken only while the install form shows, dropped on any other page),
+// run polling, background, chrome and page (draw_page in the program; tests pass
+// their own).
 void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page);
 
 }  // namespace velmo

@@ -176,6 +176,30 @@ TEST_F(FrameTest, FolderReplyIsTakenOnceAndNamed) {
   EXPECT_TRUE(app->picker_reply);
 }
 
+// A dialog left open while the user moved on: its folder must not change the
+// folder of a run under way or done. It is dropped, and a new dialog may open
+// (after "Try again").
+TEST_F(FrameTest, FolderReplyOnAnyOtherPageIsDropped) {
+  const Screen pages[] = {Screen::of(Kind::Installing),    Screen::of(Kind::Installed),
+                          Screen::of(Kind::UninstallForm), Screen::of(Kind::Uninstalling),
+                          Screen::of(Kind::Uninstalled),   Screen::error("Couldn't create X", true)};
+  for (const Screen& page : pages) {
+    make(false);
+    const fs::path before = app->install_dir;
+    auto channel = make_one_shot<FolderReply>();
+    app->picker_reply.emplace(std::move(channel.receiver));
+    change_screen(*app, page);
+    frame(1.0);
+    EXPECT_TRUE(app->picker_reply) << static_cast<int>(page.kind);  // no answer yet
+
+    channel.sender.send(fs::path("D:\\Games"));
+    frame(1.1);
+    EXPECT_FALSE(app->picker_reply) << static_cast<int>(page.kind);
+    EXPECT_EQ(app->install_dir, before) << static_cast<int>(page.kind);
+    EXPECT_EQ(app->screen, page);
+  }
+}
+
 TEST_F(FrameTest, RepaintEvery33MsOnlyWhileAnimating) {
   make(false);
   const auto animated = frame(1.0);
