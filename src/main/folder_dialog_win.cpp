@@ -4,9 +4,9 @@
 
 #include <shobjidl.h>
 
-#include <system_error>
 #include <utility>
 
+#include "main/folder_dialog.hpp"
 #include "platform/com_win.hpp"
 #include "platform/text.hpp"
 #include "platform/text_win.hpp"
@@ -14,8 +14,6 @@
 namespace velmo {
 
 namespace {
-
-constexpr std::wstring_view VERBATIM_PREFIX = L"\\\\?\\";
 
 // The dialog from creation to its answer; every object is released on return.
 FolderReply show_folder_dialog(const std::optional<std::wstring>& start) {
@@ -51,16 +49,13 @@ FolderReply show_folder_dialog(const std::optional<std::wstring>& start) {
 }  // namespace
 
 std::optional<std::wstring> folder_dialog_start(const std::filesystem::path& current_install_dir) {
-  if (!current_install_dir.has_relative_path()) return std::nullopt;  // a root has no parent
-  const std::filesystem::path parent = current_install_dir.parent_path();
-  if (parent.empty()) return std::nullopt;
-  std::error_code error;
-  const auto status = std::filesystem::status(parent, error);
-  if (error || !std::filesystem::exists(status)) return std::nullopt;
-  std::wstring text = parent.native();
-  if (!is_valid_utf16(as_u16(text))) return std::nullopt;
-  if (text.starts_with(VERBATIM_PREFIX)) text.erase(0, VERBATIM_PREFIX.size());
-  return text;
+  const std::optional<std::u16string> parent = folder_dialog_parent(as_u16(current_install_dir.native()));
+  if (!parent) return std::nullopt;
+  // It exists when its attributes can be read (the C runtime's stat refuses
+  // "\\?\C:\").
+  if (GetFileAttributesW(to_wide(*parent).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (!is_valid_utf16(*parent)) return std::nullopt;
+  return to_wide(without_verbatim_prefix(*parent));
 }
 
 void pick_install_folder(FolderPickRequest request) {

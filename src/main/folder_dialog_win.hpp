@@ -25,8 +25,9 @@ struct FolderPickRequest {
   std::shared_ptr<ui::RepaintSignal> ui_context;
 };
 
-// The folder the dialog opens in: the parent of the install folder when there
-// is one and it exists, without a leading "\\?\"; none otherwise.
+// The folder the dialog opens in: the parent of the install folder (trailing
+// separators not counting) when there is one and it exists, without a leading
+// "\\?\"; none otherwise.
 std::optional<std::wstring> folder_dialog_start(const std::filesystem::path& current_install_dir);
 
 // Shows the dialog (no owner window), sends the chosen folder or none, then asks

@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -31,6 +32,8 @@ TEST(FolderDialogStart, ParentOfTheInstallFolderWhenItExists) {
   fs::create_directories(root / "Games", ec);
   ASSERT_FALSE(ec);
   const std::wstring games = (root / "Games").wstring();
+  std::wstring games_slashes = games;
+  std::replace(games_slashes.begin(), games_slashes.end(), L'\\', L'/');
 
   struct Case {
     const char* name;
@@ -39,9 +42,17 @@ TEST(FolderDialogStart, ParentOfTheInstallFolderWhenItExists) {
   };
   const Case cases[] = {
       {"existing parent", root / "Games" / "Velmo", games},
+      {"trailing separator", fs::path(games + L"\\Velmo\\"), games},
+      {"trailing separators", fs::path(games + L"\\Velmo\\\\"), games},
+      {"forward slashes", fs::path(games_slashes + L"/Velmo/"), games_slashes},
       {"verbatim prefix removed", fs::path(L"\\\\?\\" + games + L"\\Velmo"), games},
+      {"verbatim with a trailing separator", fs::path(L"\\\\?\\" + games + L"\\Velmo\\"), games},
+      {"folder in a drive root", fs::path(L"C:\\Velmo\\"), L"C:\\"},
+      {"verbatim folder in a drive root", fs::path(L"\\\\?\\C:\\Velmo"), L"C:\\"},
       {"parent missing", root / "Missing" / "Velmo", std::nullopt},
       {"drive root has no parent", fs::path(L"C:\\"), std::nullopt},
+      {"verbatim drive root has no parent", fs::path(L"\\\\?\\C:\\"), std::nullopt},
+      {"share root has no parent", fs::path(L"\\\\server\\share\\"), std::nullopt},
       {"bare name has no parent", fs::path(L"Velmo"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(folder_dialog_start(c.install_dir), c.start) << c.name;
