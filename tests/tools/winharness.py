@@ -113,8 +113,9 @@ class WineSession:
             raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
         return result
 
-    def start_xvfb(self, first, last, glx=True, screen=SCREEN):
-        """Xvfb on the first free display from :FIRST to :LAST, once xdpyinfo reaches it."""
+    def start_xvfb(self, first, last, glx=True, screen=SCREEN, extra=()):
+        """Xvfb on the first free display from :FIRST to :LAST, once xdpyinfo reaches
+        it; EXTRA are more of Xvfb's arguments."""
         for number in range(first, last + 1):
             if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 continue
@@ -122,6 +123,7 @@ class WineSession:
             args = ["Xvfb", display, "-screen", "0", f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp"]
             if not glx:
                 args += ["-extension", "GLX"]
+            args += list(extra)
             proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + 10

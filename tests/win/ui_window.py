@@ -7,9 +7,11 @@
    shows its 960x640 window: it must sit centred on the 1280x1024 screen, show
    the painted picture (background, red mark, green button), turn the mark blue
    on a click, and close itself on Tab then Enter, calling its exit hook once.
-2. With Mesa made to look like a bare OpenGL 1.1 (no edge clamping, no
+2. With a work area 40 pixels short of the screen (as a taskbar leaves it), the
+   window still sits centred on the whole screen.
+3. With Mesa made to look like a bare OpenGL 1.1 (no edge clamping, no
    non-power-of-two textures), the picture keeps its colours.
-3. On an Xvfb display without GLX, run_native must return its error text (no
+4. On an Xvfb display without GLX, run_native must return its error text (no
    pixel format) instead of starting.
 
 Everything runs in the private Wine prefix DIR/prefix; Xvfb and the wineserver
@@ -147,6 +149,24 @@ def scenario_window(session, app):
     session.stop()
 
 
+def scenario_taskbar(session, app):
+    """A work area 40 pixels short of the screen's bottom, as a taskbar leaves it:
+    the window is still centred on the whole monitor."""
+    # Wine takes the work area from the root window's _NET_WORKAREA. Xvfb must
+    # keep it when xprop, its only client yet, disconnects: no reset then.
+    session.start_xvfb(61, 80, True, extra=["-noreset"])
+    session.x("xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+              f"0, 0, {SCREEN[0]}, {SCREEN[1] - 40}")
+    session.start_wine()
+    with session.show(app) as proc:
+        geometry = wait_for(session.window_geometry, 60, "the window")
+        check(geometry[2:] == ORIGIN,
+              f"with a taskbar the window is still centred at +{ORIGIN[0]}+{ORIGIN[1]} (got {geometry[2:]})")
+        out, _ = session.close_by_keyboard(proc, geometry[2], geometry[3], click=True)
+    check(proc.returncode == 0 and "exits=1" in out, "the window closed normally")
+    session.stop()
+
+
 def scenario_bare_gl(session, app):
     """Mesa made to look like a bare OpenGL 1.1: no edge clamping, no
     non-power-of-two textures. Shapes sample the atlas's white texel at uv (0, 0)
@@ -181,7 +201,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["window", "bare-gl", "no-glx"])
+    parser.add_argument("--only", choices=["window", "taskbar", "bare-gl", "no-glx"])
     args = parser.parse_args()
     session = Session(os.path.abspath(args.work))
 
@@ -189,6 +209,9 @@ def main():
         if args.only in (None, "window"):
             print("window:", flush=True)
             scenario_window(session, args.app)
+        if args.only in (None, "taskbar"):
+            print("taskbar:", flush=True)
+            scenario_taskbar(session, args.app)
         if args.only in (None, "bare-gl"):
             print("bare OpenGL 1.1:", flush=True)
             scenario_bare_gl(session, args.app)

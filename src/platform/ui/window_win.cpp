@@ -351,7 +351,7 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
   HWND hwnd = window.get();
 
   // Size by the DPI of the monitor it starts on (the primary one), centred on
-  // that monitor's work area.
+  // that whole monitor (not its work area, which a taskbar makes smaller).
   const UINT dpi = window_dpi(hwnd);
   st.ppp = static_cast<float>(dpi) / 96.0f;
   RECT frame{0, 0, static_cast<LONG>(std::lround(options.inner_size.x * st.ppp)),
@@ -362,9 +362,9 @@ Status run_native(std::string_view app_name, NativeOptions options, AppCreator c
   int x = 0, y = 0;
   if (GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor) &&
       options.centered) {
-    const RECT& work = monitor.rcWork;
-    x = work.left + (work.right - work.left - width) / 2;
-    y = work.top + (work.bottom - work.top - height) / 2;
+    const RECT& area = monitor.rcMonitor;
+    x = area.left + (area.right - area.left - width) / 2;
+    y = area.top + (area.bottom - area.top - height) / 2;
   }
   SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
