@@ -7,11 +7,13 @@
    shows its 960x640 window: it must sit centred on the 1280x1024 screen, show
    the painted picture (background, red mark, green button), turn the mark blue
    on a click, and close itself on Tab then Enter, calling its exit hook once.
-2. With a work area 40 pixels short of the screen (as a taskbar leaves it), the
+2. Enter and Space held down on a focused widget click it once each: their
+   auto-repeats activate nothing.
+3. With a work area 40 pixels short of the screen (as a taskbar leaves it), the
    window still sits centred on the whole screen.
-3. With Mesa made to look like a bare OpenGL 1.1 (no edge clamping, no
+4. With Mesa made to look like a bare OpenGL 1.1 (no edge clamping, no
    non-power-of-two textures), the picture keeps its colours.
-4. On an Xvfb display without GLX, run_native must return its error text (no
+5. On an Xvfb display without GLX, run_native must return its error text (no
    pixel format) instead of starting.
 
 Everything runs in the private Wine prefix DIR/prefix; Xvfb and the wineserver
@@ -149,6 +151,32 @@ def scenario_window(session, app):
     session.stop()
 
 
+def scenario_held_key(session, app):
+    """Enter, then Space, held down on the focused mark: the key's auto-repeats
+    activate nothing, so the mark is clicked once per key."""
+    session.start(glx=True)
+    with session.show(app) as proc:
+        ox, oy = wait_for(session.window_geometry, 60, "the window")[2:]
+        # A click on an empty spot gives the window the keyboard; Tab, Tab focuses
+        # the mark (after the close button).
+        session.x("xdotool", "mousemove", str(ox + 480), str(oy + 320), "click", "1")
+        time.sleep(0.3)
+        session.x("xdotool", "key", "Tab", "Tab")
+        time.sleep(0.3)
+        for key in ("Return", "space"):
+            session.x("xdotool", "keydown", key)
+            time.sleep(1.5)  # the X server repeats a held key after 660 ms, 25 times a second
+            session.x("xdotool", "keyup", key)
+            time.sleep(0.3)
+        # Tab, Tab: past the strip to the close button.
+        session.x("xdotool", "key", "Tab", "Tab", "Return")
+        out, err = proc.communicate(timeout=30)
+    print(out.strip(), flush=True)
+    check(proc.returncode == 0 and "exits=1" in out, f"the window closed normally ({err.strip()[-300:]})")
+    check("mark_clicks=2" in out, "each held key clicked the mark once")
+    session.stop()
+
+
 def scenario_taskbar(session, app):
     """A work area 40 pixels short of the screen's bottom, as a taskbar leaves it:
     the window is still centred on the whole monitor."""
@@ -201,7 +229,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["window", "taskbar", "bare-gl", "no-glx"])
+    parser.add_argument("--only", choices=["window", "held-key", "taskbar", "bare-gl", "no-glx"])
     args = parser.parse_args()
     session = Session(os.path.abspath(args.work))
 
@@ -209,6 +237,9 @@ def main():
         if args.only in (None, "window"):
             print("window:", flush=True)
             scenario_window(session, args.app)
+        if args.only in (None, "held-key"):
+            print("held key:", flush=True)
+            scenario_held_key(session, args.app)
         if args.only in (None, "taskbar"):
             print("taskbar:", flush=True)
             scenario_taskbar(session, args.app)

@@ -1,12 +1,14 @@
 // A tiny program on the toolkit for the window test (ui_window.py): it paints a
 // known picture, answers a click and the keyboard, and closes itself.
 //
-//   ui_window_app show   the window; a click on the red mark turns it blue; a drag
+//   ui_window_app show   the window; a click on the red mark (or Enter or Space
+//                        while it has the focus) turns it blue, counted; a drag
 //                        on the top strip moves the window; Tab then Enter (or a
 //                        click) on the green button closes it
 //   ui_window_app fail   expects the toolkit not to start and prints its error
 //
-// Prints "error: TEXT" and "quit_left=0|1" when run_native fails, else "frames=N exits=N timed_out=N".
+// Prints "error: TEXT" and "quit_left=0|1" when run_native fails, else
+// "frames=N exits=N mark_clicks=N timed_out=N".
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@ constexpr double TIME_LIMIT = 90;
 struct Outcome {
   int frames = 0;
   int exits = 0;
+  int mark_clicks = 0;
   bool timed_out = false;
 };
 
@@ -46,7 +49,10 @@ class TestApp final : public App {
     // The strip along the top moves the window (after the others: Tab reaches it last).
     const Response strip = ctx.interact(STRIP, make_id("drag", "strip"), Sense::ClickAndDrag);
     if (strip.drag_started) ctx.send_start_drag();
-    if (mark.clicked) mark_blue_ = !mark_blue_;
+    if (mark.clicked) {
+      mark_blue_ = !mark_blue_;
+      ++outcome_.mark_clicks;
+    }
     p.rect_filled(MARK, {}, mark_blue_ ? Color32::rgb(0, 0, 255) : Color32::rgb(255, 0, 0));
     p.rect_filled(BUTTON, CornerRadius::same(10),
                   button.hovered ? Color32::rgb(0, 255, 0) : Color32::rgb(0, 160, 0));
@@ -100,8 +106,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return mode == "fail" ? 0 : 1;
   }
-  std::printf("frames=%d exits=%d timed_out=%d\n", outcome.frames, outcome.exits,
-              outcome.timed_out ? 1 : 0);
+  std::printf("frames=%d exits=%d mark_clicks=%d timed_out=%d\n", outcome.frames, outcome.exits,
+              outcome.mark_clicks, outcome.timed_out ? 1 : 0);
   std::fflush(stdout);
   return mode == "show" && outcome.exits == 1 && !outcome.timed_out ? 0 : 1;
 }

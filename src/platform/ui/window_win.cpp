@@ -150,10 +150,20 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         st->needs_frame = true;
       }
       return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      // Bit 30 set: the key was down already, an auto-repeat. A held Enter or
+      // Space activates once (it would go on to press what the next page
+      // focuses); a held Tab goes on moving the focus, as in the system's dialogs.
+      const bool repeat = (lp & (LPARAM{1} << 30)) != 0;
       switch (wp) {
-        case VK_RETURN: st->keys.push_back(Key::Enter); break;
-        case VK_SPACE: st->keys.push_back(Key::Space); break;
+        case VK_RETURN:
+          if (repeat) return 0;
+          st->keys.push_back(Key::Enter);
+          break;
+        case VK_SPACE:
+          if (repeat) return 0;
+          st->keys.push_back(Key::Space);
+          break;
         case VK_TAB:
           st->keys.push_back((GetKeyState(VK_SHIFT) & 0x8000) ? Key::ShiftTab : Key::Tab);
           break;
@@ -161,6 +171,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       st->needs_frame = true;
       return 0;
+    }
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT) {
         set_cursor_shape(st->cursor);
