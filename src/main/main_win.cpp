@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +57,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                              "If this is a virtual machine, turn on 3D acceleration in its display settings.";
     MessageBoxW(nullptr, widen(text).c_str(), L"VELMO", MB_OK | MB_ICONERROR);
   }
-  return 0;
+  // The window has closed and its exit hook has run, but a run may still be
+  // working on its thread: closing doesn't wait for it. Returning would run the
+  // C runtime's exit and its static destructors under that thread; ExitProcess
+  // ends the other threads first.
+  std::fflush(nullptr);
+  ExitProcess(0);
 }

@@ -16,6 +16,8 @@ Scenarios:
              second one); Escape or Cancel leaves the folder shown unchanged and a
              new dialog may open; a folder picked in the dialog gets "Velmo"
              appended and the install goes there
+  closed     the window closed during a run (the launcher's download stalled half
+             way): the process ends with status 0, no crash dialog, no output
   demo       for scripts/demo: with --use-display the installer opens on $DISPLAY
              for the user; otherwise it is clicked through an install and a launch
 
@@ -484,6 +486,36 @@ def scenario_folder(env):
     window.wait_closed()
 
 
+def scenario_closed(env):
+    """The window closed by its close button while the launcher's download is
+    stalled half way: the process ends at once with status 0, with no crash
+    dialog and nothing written to its output."""
+    write_payload(env)
+    pause = os.path.join(env.vels, "kovrun.exe.pause")
+    with open(pause, "w") as f:
+        f.write("60")
+    try:
+        window = Window(env, env.installer, INSTALL_TITLE, "installer")
+        window.click(*right_button(INSTALL_FORM))
+        part = os.path.join(env.install_dir(), "kovrun.exe.part")
+        wait_for(lambda: os.path.isfile(part) and os.path.getsize(part) > 0, 30, "the launcher's download")
+        time.sleep(0.5)
+        window.shot("1-installing")
+        check(not install_finished(env), "the run is still working")
+        window.click(*title_close_button())
+        window.wait_closed()
+        time.sleep(1.0)  # a crash dialog would be up by now
+        names = [window.xdotool("getwindowname", w).stdout.strip()
+                 for w in window.xdotool("search", "--onlyvisible", "--name", ".").stdout.split()]
+        check(not names, f"no window is left, no crash dialog among them ({names})")
+        window.log.close()
+        with open(window.log.name, errors="replace") as f:
+            output = f.read().strip()
+        check(output == "", f"the process wrote nothing ({output[-500:]!r})")
+    finally:
+        os.remove(pause)
+
+
 def scenario_demo(env):
     """The demo: the installer with a whole payload; on the caller's display the
     user drives it, under Xvfb it is clicked through an install and a launch."""
@@ -500,7 +532,7 @@ def scenario_demo(env):
 
 
 SCENARIOS = {"install": scenario_install, "failed": scenario_failed, "folder": scenario_folder,
-             "demo": scenario_demo}
+             "closed": scenario_closed, "demo": scenario_demo}
 
 
 # ---- main -------------------------------------------------------------------

@@ -14,7 +14,9 @@ the served folder DIR/vels, server.pid and server.log. The server listens on
 "localhost" that no store trusts.
 
 Paths (the pattern body of N bytes has byte i = i % 251):
-  /vels/NAME                      file DIR/vels/NAME (404 if missing)
+  /vels/NAME                      file DIR/vels/NAME (404 if missing); while a file
+                                  DIR/vels/NAME.pause exists, the body stops half way
+                                  for as many seconds as that file says
   /status/CODE                    that status with a short body
   /redirect/N                     302 to /redirect/N-1 (absolute path); N=0 answers 200 "redirect end"
   /redirect-rel/N                 the same with a relative Location ("N-1")
@@ -147,13 +149,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with f:
             size = os.fstat(f.fileno()).st_size
+            pause = self.pause_of(name)
             self.send_head(200, [("Content-Length", str(size)),
                                  ("Content-Type", "application/octet-stream")])
+            if pause:
+                self.wfile.write(f.read(size // 2))
+                self.wfile.flush()
+                time.sleep(pause)
             while True:
                 block = f.read(1 << 20)
                 if not block:
                     break
                 self.wfile.write(block)
+
+    @staticmethod
+    def pause_of(name):
+        """The seconds that NAME.pause asks for, or None."""
+        try:
+            with open(name + ".pause") as f:
+                return float(f.read().strip() or 0)
+        except (OSError, ValueError):
+            return None
 
     def get_status(self, code):
         self.send_body(int(code), f"status {code}\n".encode())
