@@ -225,30 +225,24 @@ def scenario_no_glx(session, app):
     session.stop()
 
 
+SCENARIOS = [("window", "window", scenario_window), ("held-key", "held key", scenario_held_key),
+             ("taskbar", "taskbar", scenario_taskbar), ("bare-gl", "bare OpenGL 1.1", scenario_bare_gl),
+             ("no-glx", "no GLX", scenario_no_glx)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["window", "held-key", "taskbar", "bare-gl", "no-glx"])
+    parser.add_argument("--only", choices=[name for name, _, _ in SCENARIOS])
     args = parser.parse_args()
     session = Session(os.path.abspath(args.work))
 
     def scenarios():
-        if args.only in (None, "window"):
-            print("window:", flush=True)
-            scenario_window(session, args.app)
-        if args.only in (None, "held-key"):
-            print("held key:", flush=True)
-            scenario_held_key(session, args.app)
-        if args.only in (None, "taskbar"):
-            print("taskbar:", flush=True)
-            scenario_taskbar(session, args.app)
-        if args.only in (None, "bare-gl"):
-            print("bare OpenGL 1.1:", flush=True)
-            scenario_bare_gl(session, args.app)
-        if args.only in (None, "no-glx"):
-            print("no GLX:", flush=True)
-            scenario_no_glx(session, args.app)
+        for name, title, scenario in SCENARIOS:
+            if args.only in (None, name):
+                print(f"{title}:", flush=True)
+                scenario(session, args.app)
 
     return run_to_end(session, scenarios, "passed")
 
