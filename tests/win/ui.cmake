@@ -1,8 +1,8 @@
 # The toolkit's window under Wine and Xvfb (tests/win/ui_window.py): a small
 # program on the toolkit is shown on an Xvfb display of its own and checked from
 # X (size, position, also with a taskbar's work area, pixels, a click, the
-# keyboard, a held key, its exit), then run where GLX is missing, where run_native must
-# return its error instead.
+# keyboard, a held key, its exit), then run where GLX is missing, where
+# run_native must return its error instead.
 find_program(VELMO_UI_XVFB Xvfb)
 find_program(VELMO_UI_XDOTOOL xdotool)
 find_program(VELMO_UI_IMPORT import)
