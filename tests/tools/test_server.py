@@ -182,10 +182,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.redirect("redirect-abs", n)
 
     def get_to_http(self, *rest):
-        self.send_body(302, b"", [("Location", f"http://localhost:{self.server.http_port}/" + "/".join(rest))])
+        target = f"http://localhost:{self.server.http_port}/" + "/".join(rest)
+        self.send_body(302, b"", [("Location", target)])
 
     def get_to_https(self, *rest):
-        self.send_body(302, b"", [("Location", f"https://localhost:{self.server.https_port}/" + "/".join(rest))])
+        target = f"https://localhost:{self.server.https_port}/" + "/".join(rest)
+        self.send_body(302, b"", [("Location", target)])
 
     def gzip_body(self, n, damage):
         data = gzip.compress(pattern(int(n)), compresslevel=6)

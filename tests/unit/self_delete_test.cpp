@@ -74,19 +74,21 @@ TEST(SelfDeleteCommand, EnvironmentBlockSplitsAndRebuilds) {
 // added variables take their places among the others.
 TEST(SelfDeleteCommand, EnvironmentBlockIsSortedByNameIgnoringCase) {
   const std::vector<std::u16string> parent{
-      u"windir=C:\\windows", u"VELMO_SELF_DELETE_EXEC=1", u"velmoa=2",    u"=C:=C:\\x",
-      u"Velmo_Self_Delete_Dis=3", u"VELMO-X=4",            u"VELMO=5",     u"P_X=6",
-      u"=::=::\\",              u"Path=C:\\w",           u"VELMO_SELF_DELETE_E=7", u"ALLUSERSPROFILE=8",
-      u"Velmo_Self_Delete_F=9",  u"=D:=D:\\y"};
-  const auto env = self_delete_environment(parent, u"C:\\V\\u.exe", u"C:\\V", compare_upper_ordinal);
+      u"windir=C:\\windows",    u"VELMO_SELF_DELETE_EXEC=1", u"velmoa=2",
+      u"=C:=C:\\x",             u"Velmo_Self_Delete_Dis=3",  u"VELMO-X=4",
+      u"VELMO=5",               u"P_X=6",                    u"=::=::\\",
+      u"Path=C:\\w",            u"VELMO_SELF_DELETE_E=7",    u"ALLUSERSPROFILE=8",
+      u"Velmo_Self_Delete_F=9", u"=D:=D:\\y"};
+  const auto env =
+      self_delete_environment(parent, u"C:\\V\\u.exe", u"C:\\V", compare_upper_ordinal);
   ASSERT_TRUE(env);
   EXPECT_EQ(environment_strings(*env),
             (std::vector<std::u16string>{
                 u"=::=::\\", u"=C:=C:\\x", u"=D:=D:\\y", u"ALLUSERSPROFILE=8",
                 u"Path=C:\\w", u"P_X=6",  // 'A' before '_'
-                u"VELMO=5",     // a name before the longer names it begins
-                u"VELMO-X=4",   // '-' after the name's end, whatever '=' would say
-                u"velmoa=2",    // 'A' before '_', whatever the case
+                u"VELMO=5",               // a name before the longer names it begins
+                u"VELMO-X=4",             // '-' after the name's end, whatever '=' would say
+                u"velmoa=2",              // 'A' before '_', whatever the case
                 u"VELMO_SELF_DELETE_DIR=C:\\V", u"Velmo_Self_Delete_Dis=3",
                 u"VELMO_SELF_DELETE_E=7", u"VELMO_SELF_DELETE_EXE=C:\\V\\u.exe",
                 u"VELMO_SELF_DELETE_EXEC=1", u"Velmo_Self_Delete_F=9", u"windir=C:\\windows"}));
@@ -123,7 +125,8 @@ TEST(SelfDeleteCommand, PathNamingAVariableThatCantBeLeftOutGetsNoEnvironment) {
     EXPECT_FALSE(self_delete_environment({}, exe, u"", compare_upper_ordinal));
     EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", folder, compare_upper_ordinal));
   }
-  EXPECT_TRUE(self_delete_environment({}, u"C:\\%CDX%\\u.exe", u"C:\\%DATES%", compare_upper_ordinal));
+  EXPECT_TRUE(
+      self_delete_environment({}, u"C:\\%CDX%\\u.exe", u"C:\\%DATES%", compare_upper_ordinal));
 }
 
 }  // namespace

@@ -94,14 +94,14 @@ TEST(SelfDeleteEnvironment, NamesCompareAsWindowsOrdersThem) {
   } cases[] = {
       {u"Path", u"PATH", 0},
       {u"velmo_self_delete_exe", u"VELMO_SELF_DELETE_EXE", 0},
-      {u"\u00e9", u"\u00c9", 0},    // é, É
-      {u"Path", u"P_X", -1},         // 'A' (0x41) before '_' (0x5F)
-      {u"pa", u"P_", -1},            // 'a' is taken as 'A', never as 0x61
+      {u"\u00e9", u"\u00c9", 0},   // é, É
+      {u"Path", u"P_X", -1},        // 'A' (0x41) before '_' (0x5F)
+      {u"pa", u"P_", -1},           // 'a' is taken as 'A', never as 0x61
       {u"VELMO_X", u"velmoa", 1},
-      {u"\u00e9", u"\u00ca", -1},   // é as É (0xC9) before Ê (0xCA)
+      {u"\u00e9", u"\u00ca", -1},  // é as É (0xC9) before Ê (0xCA)
       {u"=C:", u"=::", 1},
       {u"=D:", u"ALLUSERSPROFILE", -1},
-      {u"VELMO", u"VELMO-X", -1},    // a name before the longer names it begins
+      {u"VELMO", u"VELMO-X", -1},   // a name before the longer names it begins
       {u"VELMO_SELF_DELETE_DIR", u"VELMO_SELF_DELETE_EXE", -1},
   };
   const auto sign = [](int n) { return (n > 0) - (n < 0); };
