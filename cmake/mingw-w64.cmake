@@ -12,3 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Debug builds use -Og, not -O0: C++23 makes std::type_info::operator== inline,
+# and at -O0 each object that calls it (shared_ptr, std::function) keeps a COMDAT
+# copy that clashes with the ordinary definition in libstdc++.a's tinfo.o
+# ("multiple definition", GCC 12 MinGW). -Og inlines it, so tinfo.o's is the only
+# one left; unlike --allow-multiple-definition, this hides no other duplicate.
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Og")

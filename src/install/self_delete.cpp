@@ -1,5 +1,6 @@
 #include "install/self_delete.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -15,16 +16,6 @@ struct PendingSelfDelete {
 };
 
 PendingSelfDelete pending_self_delete;
-
-char16_t ascii_upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
-
-bool same_name(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
 
 // The name of "NAME=VALUE"; a leading '=' belongs to the name ("=C:=C:\x").
 std::u16string_view name_of(std::u16string_view entry) {
@@ -89,26 +80,29 @@ std::vector<std::u16string> environment_strings(std::u16string_view block) {
 
 std::u16string environment_block(const std::vector<std::u16string>& strings,
                                  const std::vector<std::u16string>& drop,
-                                 const std::vector<EnvironmentVariable>& set) {
+                                 const std::vector<EnvironmentVariable>& set,
+                                 CompareNames compare) {
   const auto left_out = [&](std::u16string_view name) {
     for (const auto& d : drop) {
-      if (same_name(name, d)) return true;
+      if (compare(name, d) == 0) return true;
     }
     for (const auto& s : set) {
-      if (same_name(name, s.name)) return true;
+      if (compare(name, s.name) == 0) return true;
     }
     return false;
   };
-  std::u16string block;
+  std::vector<std::u16string> entries;
   for (const auto& entry : strings) {
-    if (entry.empty() || left_out(name_of(entry))) continue;
-    block += entry;
-    block += u'\0';
+    if (!entry.empty() && !left_out(name_of(entry))) entries.push_back(entry);
   }
-  for (const auto& s : set) {
-    block += s.name;
-    block += u'=';
-    block += s.value;
+  for (const auto& s : set) entries.push_back(s.name + u'=' + s.value);
+  // By name alone: "A=1" goes before "A-B=2" although '=' sorts after '-'.
+  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+    return compare(name_of(a), name_of(b)) < 0;
+  });
+  std::u16string block;
+  for (const auto& entry : entries) {
+    block += entry;
     block += u'\0';
   }
   block += u'\0';
@@ -117,7 +111,8 @@ std::u16string environment_block(const std::vector<std::u16string>& strings,
 
 std::optional<std::u16string> self_delete_environment(const std::vector<std::u16string>& strings,
                                                       std::u16string_view exe_path,
-                                                      std::u16string_view dir_to_remove) {
+                                                      std::u16string_view dir_to_remove,
+                                                      CompareNames compare) {
   std::vector<std::u16string> drop = percent_names(exe_path);
   for (auto& name : percent_names(dir_to_remove)) drop.push_back(std::move(name));
   // Names that no environment can take away: ours, and the ones cmd makes up itself.
@@ -127,7 +122,7 @@ std::optional<std::u16string> self_delete_environment(const std::vector<std::u16
       u"__APPDIR__"};
   for (const auto& name : drop) {
     for (std::u16string_view fixed : FIXED_NAMES) {
-      if (same_name(name, fixed)) return std::nullopt;
+      if (compare(name, fixed) == 0) return std::nullopt;
     }
   }
   drop.emplace_back(SELF_DELETE_DIR_VARIABLE);  // never pass on one from our own parent
@@ -136,7 +131,7 @@ std::optional<std::u16string> self_delete_environment(const std::vector<std::u16
   if (!dir_to_remove.empty()) {
     set.push_back({std::u16string(SELF_DELETE_DIR_VARIABLE), std::u16string(dir_to_remove)});
   }
-  return environment_block(strings, drop, set);
+  return environment_block(strings, drop, set, compare);
 }
 
 }  // namespace velmo

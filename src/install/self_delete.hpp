@@ -50,11 +50,21 @@ struct EnvironmentVariable {
 // more NUL at the end) into its strings.
 std::vector<std::u16string> environment_strings(std::u16string_view block);
 
-// The child's environment block: STRINGS without those whose name (ASCII case
-// ignored) is in DROP or set by SET, then the SET variables.
+// Windows' order of environment names, <0, 0 or >0: ordinal with case ignored,
+// each UTF-16 unit upper-cased by the system's table and compared as a number.
+// Equal names (0) are the same variable.
+using CompareNames = int (*)(std::u16string_view, std::u16string_view);
+
+// CompareStringOrdinal with case ignored (self_delete_win.cpp).
+int compare_environment_names(std::u16string_view a, std::u16string_view b);
+
+// The child's environment block: STRINGS without those whose name is in DROP or
+// set by SET, and the SET variables, ordered by name as CreateProcess expects
+// (names that compare equal keep their order).
 std::u16string environment_block(const std::vector<std::u16string>& strings,
                                  const std::vector<std::u16string>& drop,
-                                 const std::vector<EnvironmentVariable>& set);
+                                 const std::vector<EnvironmentVariable>& set,
+                                 CompareNames compare);
 
 // The child's environment for one record. Variables that the paths name between
 // percent signs are left out, so that an interpreter that expands the expanded
@@ -63,6 +73,7 @@ std::u16string environment_block(const std::vector<std::u16string>& strings,
 // such as CD or ERRORLEVEL): then no command is safe and none is started.
 std::optional<std::u16string> self_delete_environment(const std::vector<std::u16string>& strings,
                                                       std::u16string_view exe_path,
-                                                      std::u16string_view dir_to_remove);
+                                                      std::u16string_view dir_to_remove,
+                                                      CompareNames compare);
 
 }  // namespace velmo

@@ -1,10 +1,11 @@
 // HTTPS GET client (WinHTTP underneath, in http_win.cpp). One call makes one
-// request with a session of its own: redirects followed up to HTTP_MAX_REDIRECTS,
-// a final status from 400 to 599 returned as a status error, one time limit from
-// the start of the request to the last body byte, the proxy taken from the
-// environment, gzip bodies decoded, and a body that ends before its announced
-// length reported as a read error. Requests carry the client's default headers
-// only: User-Agent HTTP_USER_AGENT, Accept "*/*", Accept-Encoding "gzip".
+// request with a session of its own: redirects followed up to HTTP_MAX_REDIRECTS
+// (one from https down to plain http is refused), a final status from 400 to 599
+// returned as a status error, one time limit from the start of the request to
+// the last body byte, the proxy taken from the environment, gzip bodies decoded,
+// and a body that ends before its announced length reported as a read error.
+// Requests carry the client's default headers only: User-Agent HTTP_USER_AGENT,
+// Accept "*/*", Accept-Encoding "gzip".
 #pragma once
 
 #include <chrono>

@@ -63,6 +63,11 @@ bool has_scheme(std::string_view ref) {
   return true;
 }
 
+// The scheme of an absolute URL, else nothing.
+std::string_view scheme_of(std::string_view url) {
+  return has_scheme(url) ? url.substr(0, url.find(':')) : std::string_view();
+}
+
 }  // namespace
 
 std::optional<std::string> find_header(std::string_view raw, std::string_view name) {
@@ -150,6 +155,11 @@ std::string resolve_location(std::string_view base, std::string_view location) {
   merged += location.substr(0, query);
   return std::string(origin) + remove_dot_segments(merged) +
          std::string(query == std::string_view::npos ? "" : location.substr(query));
+}
+
+bool is_https_downgrade(std::string_view from_url, std::string_view to_url) {
+  return equals_ascii_ignore_case(scheme_of(from_url), "https") &&
+         equals_ascii_ignore_case(scheme_of(to_url), "http");
 }
 
 std::optional<std::string> parse_proxy_address(std::string_view value) {

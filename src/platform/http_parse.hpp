@@ -33,6 +33,10 @@ std::expected<std::optional<std::uint64_t>, bool> framing_length(std::string_vie
 // segments removed, the fragment dropped).
 std::string resolve_location(std::string_view base_url, std::string_view location);
 
+// True when a redirect from `from_url` to `to_url` (both absolute) leaves https
+// for plain http, schemes compared ignoring ASCII case.
+bool is_https_downgrade(std::string_view from_url, std::string_view to_url);
+
 // A proxy address the client can use: "host:port" from "http://host[:port][/]"
 // or "host[:port]" (port 80 when missing). Other schemes, credentials, paths and
 // bad ports are refused.

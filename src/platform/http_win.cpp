@@ -314,7 +314,12 @@ std::expected<HttpResponse, HttpError> http_client_get(std::string_view url,
         if (redirects == HTTP_MAX_REDIRECTS)
           return std::unexpected(HttpError{
               std::nullopt, "too many redirects (more than " + std::to_string(HTTP_MAX_REDIRECTS) + ")"});
-        current = resolve_location(current, *location);
+        std::string next = resolve_location(current, *location);
+        // As WinHTTP's own redirect policy: never from https down to plain http.
+        if (is_https_downgrade(current, next))
+          return std::unexpected(HttpError{
+              std::nullopt, "a redirect from https to plain http was refused (" + next + ")"});
+        current = std::move(next);
         continue;
       }
     }

@@ -9,9 +9,9 @@ Sections: certificates, test bodies, request handler, CONNECT proxy, commands.
 
 DIR holds the test CA (ca.pem), the server's certificate for the name "localhost",
 the served folder DIR/vels, server.pid and server.log. The server listens on
-127.0.0.1:PORT; a small CONNECT proxy listens on 127.0.0.1:PORT+1, and on
+127.0.0.1:PORT; a small CONNECT proxy listens on 127.0.0.1:PORT+1, on
 127.0.0.1:PORT+2 the same server answers with a self-signed certificate for
-"localhost" that no store trusts.
+"localhost" that no store trusts, and on 127.0.0.1:PORT+3 it answers plain HTTP.
 
 Paths (the pattern body of N bytes has byte i = i % 251):
   /vels/NAME                      file DIR/vels/NAME (404 if missing); while a file
@@ -21,6 +21,8 @@ Paths (the pattern body of N bytes has byte i = i % 251):
   /redirect/N                     302 to /redirect/N-1 (absolute path); N=0 answers 200 "redirect end"
   /redirect-rel/N                 the same with a relative Location ("N-1")
   /redirect-abs/N                 the same with a whole URL as Location
+  /to-http/PATH                   302 to http://localhost:PORT+3/PATH (the plain server)
+  /to-https/PATH                  302 to https://localhost:PORT/PATH
   /gzip/N                         pattern(N) gzip-coded (Content-Encoding: gzip, Content-Length)
   /gzip-corrupt/N                 the same with a broken CRC trailer
   /gzip-cut/N                     the same cut in half (Content-Length matches what is sent)
@@ -195,6 +197,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def get_redirect_abs(self, n):
         self.redirect("redirect-abs", n)
 
+    def get_to_http(self, *rest):
+        target = f"http://localhost:{self.server.http_port}/" + "/".join(rest)
+        self.send_body(302, b"", [("Location", target)])
+
+    def get_to_https(self, *rest):
+        target = f"https://localhost:{self.server.https_port}/" + "/".join(rest)
+        self.send_body(302, b"", [("Location", target)])
+
     def gzip_body(self, n, damage):
         data = gzip.compress(pattern(int(n)), compresslevel=6)
         if damage == "corrupt":
@@ -249,18 +259,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(200, str(self.server.proxy_count()).encode())
 
 
-class TlsServer(http.server.ThreadingHTTPServer):
+class Server(http.server.ThreadingHTTPServer):
+    """The test server over TLS with `context`, or over plain HTTP when it is None."""
     daemon_threads = True
     allow_reuse_address = True
     request_queue_size = 64
 
-    def __init__(self, address, context, served_dir, proxy_count):
+    def __init__(self, address, context, served_dir, proxy_count, https_port):
         super().__init__(address, Handler)
         self.context = context
         self.served_dir = served_dir
         self.proxy_count = proxy_count
+        self.https_port = https_port
+        self.http_port = https_port + 3
 
     def finish_request(self, request, client_address):
+        if self.context is None:  # plain HTTP
+            request.settimeout(None)
+            self.RequestHandlerClass(request, client_address, self)
+            return
         # The handshake runs on the connection's own thread, never on the accept loop.
         try:
             request.settimeout(60)
@@ -349,10 +366,12 @@ def serve(state_dir, port):
     untrusted_context.load_cert_chain(os.path.join(state_dir, "untrusted.pem"),
                                       os.path.join(state_dir, "untrusted.key"))
     proxy = Proxy(port + 1, port)
-    server = TlsServer(("127.0.0.1", port), context, served, proxy.tunnels)
-    untrusted = TlsServer(("127.0.0.1", port + 2), untrusted_context, served, proxy.tunnels)
+    server = Server(("127.0.0.1", port), context, served, proxy.tunnels, port)
+    untrusted = Server(("127.0.0.1", port + 2), untrusted_context, served, proxy.tunnels, port)
+    plain = Server(("127.0.0.1", port + 3), None, served, proxy.tunnels, port)
     threading.Thread(target=proxy.run, daemon=True).start()
     threading.Thread(target=untrusted.serve_forever, daemon=True).start()
+    threading.Thread(target=plain.serve_forever, daemon=True).start()
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     server.serve_forever()
 
@@ -398,7 +417,7 @@ def listening(port):
 def start(state_dir, port):
     os.makedirs(state_dir, exist_ok=True)
     stop(state_dir)
-    for p in (port, port + 1, port + 2):
+    for p in (port, port + 1, port + 2, port + 3):
         if listening(p):
             sys.exit(f"test_server: port {p} is already in use by another program")
     ensure_certificates(state_dir)
@@ -412,7 +431,7 @@ def start(state_dir, port):
     for _ in range(200):
         if child.poll() is not None:
             sys.exit(f"test_server: the server ended at start (see {state_dir}/server.log)")
-        if listening(port) and listening(port + 1) and listening(port + 2):
+        if all(listening(p) for p in (port, port + 1, port + 2, port + 3)):
             print(f"test_server: https://localhost:{port}/ (pid {child.pid})")
             return
         time.sleep(0.05)

@@ -79,6 +79,25 @@ TEST(HttpParse, RedirectTargets) {
   EXPECT_EQ(resolve_location("https://h:1/redirect-rel/5", "4"), "https://h:1/redirect-rel/4");
 }
 
+TEST(HttpParse, DowngradeIsOnlyHttpsToHttp) {
+  const struct {
+    std::string_view from, to;
+    bool downgrade;
+  } cases[] = {
+      {"https://h/a", "http://h/a", true},
+      {"HTTPS://h/a", "Http://other:80/b", true},
+      {"https://h/a", "http:relative", true},
+      {"https://h/a", "https://h/b", false},
+      {"http://h/a", "https://h/b", false},
+      {"http://h/a", "http://h/b", false},
+      {"https://h/a", "ftp://h/b", false},  // not http: the client refuses the scheme itself
+      {"https://h/a", "httpx://h/b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_https_downgrade(c.from, c.to), c.downgrade) << c.from << " -> " << c.to;
+  }
+}
+
 TEST(HttpParse, ProxyAddresses) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"http://127.0.0.1:3128", "127.0.0.1:3128"},

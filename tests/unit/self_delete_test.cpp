@@ -50,32 +50,67 @@ std::u16string block_of(const std::vector<std::u16string>& strings) {
   return block + u'\0';
 }
 
+// Windows' name order for ASCII names: each unit upper-cased, then compared as a
+// number (the Windows build asks the system, which does the same for every unit).
+int compare_upper_ordinal(std::u16string_view a, std::u16string_view b) {
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 TEST(SelfDeleteCommand, EnvironmentBlockSplitsAndRebuilds) {
-  const std::vector<std::u16string> strings{u"=C:=C:\\x", u"Path=C:\\w", u"Off=1", u"Keep=a=b"};
+  const std::vector<std::u16string> strings{u"=C:=C:\\x", u"Keep=a=b", u"Off=1", u"Path=C:\\w"};
   EXPECT_EQ(environment_strings(block_of(strings)), strings);
   EXPECT_EQ(environment_strings(std::u16string(2, u'\0')), std::vector<std::u16string>{});
-  EXPECT_EQ(environment_block(strings, {u"OFF"}, {{u"path", u"D:\\y"}}),
+  EXPECT_EQ(environment_block(strings, {u"OFF"}, {{u"path", u"D:\\y"}}, compare_upper_ordinal),
             block_of({u"=C:=C:\\x", u"Keep=a=b", u"path=D:\\y"}));
-  EXPECT_EQ(environment_block({}, {}, {}), std::u16string(1, u'\0'));
+  EXPECT_EQ(environment_block({}, {}, {}, compare_upper_ordinal), std::u16string(1, u'\0'));
+}
+
+// The block is sorted by name, case ignored, each unit compared upper-cased:
+// '_' (0x5F) then sorts after every letter, and "=X:" entries come first. The
+// added variables take their places among the others.
+TEST(SelfDeleteCommand, EnvironmentBlockIsSortedByNameIgnoringCase) {
+  const std::vector<std::u16string> parent{
+      u"windir=C:\\windows",    u"VELMO_SELF_DELETE_EXEC=1", u"velmoa=2",
+      u"=C:=C:\\x",             u"Velmo_Self_Delete_Dis=3",  u"VELMO-X=4",
+      u"VELMO=5",               u"P_X=6",                    u"=::=::\\",
+      u"Path=C:\\w",            u"VELMO_SELF_DELETE_E=7",    u"ALLUSERSPROFILE=8",
+      u"Velmo_Self_Delete_F=9", u"=D:=D:\\y"};
+  const auto env =
+      self_delete_environment(parent, u"C:\\V\\u.exe", u"C:\\V", compare_upper_ordinal);
+  ASSERT_TRUE(env);
+  EXPECT_EQ(environment_strings(*env),
+            (std::vector<std::u16string>{
+                u"=::=::\\", u"=C:=C:\\x", u"=D:=D:\\y", u"ALLUSERSPROFILE=8",
+                u"Path=C:\\w", u"P_X=6",  // 'A' before '_'
+                u"VELMO=5",               // a name before the longer names it begins
+                u"VELMO-X=4",             // '-' after the name's end, whatever '=' would say
+                u"velmoa=2",              // 'A' before '_', whatever the case
+                u"VELMO_SELF_DELETE_DIR=C:\\V", u"Velmo_Self_Delete_Dis=3",
+                u"VELMO_SELF_DELETE_E=7", u"VELMO_SELF_DELETE_EXE=C:\\V\\u.exe",
+                u"VELMO_SELF_DELETE_EXEC=1", u"Velmo_Self_Delete_F=9", u"windir=C:\\windows"}));
 }
 
 TEST(SelfDeleteCommand, EnvironmentCarriesPathsUnchanged) {
-  const std::vector<std::u16string> parent{u"PATH=C:\\w", u"OFF=f", u"Other=1",
+  const std::vector<std::u16string> parent{u"OFF=f", u"Other=1", u"PATH=C:\\w",
                                            u"VELMO_SELF_DELETE_DIR=stale"};
   const std::u16string exe = u"C:\\My Games\\50%off%x\\Velmo\\uninstall.exe";
   const std::u16string dir = u"C:\\My Games\\50%off%x\\Velmo";
-  auto env = self_delete_environment(parent, exe, dir);
+  auto env = self_delete_environment(parent, exe, dir, compare_upper_ordinal);
   ASSERT_TRUE(env);
-  EXPECT_EQ(*env, block_of({u"PATH=C:\\w", u"Other=1", u"VELMO_SELF_DELETE_EXE=" + exe,
-                            u"VELMO_SELF_DELETE_DIR=" + dir}));
+  EXPECT_EQ(*env, block_of({u"Other=1", u"PATH=C:\\w", u"VELMO_SELF_DELETE_DIR=" + dir,
+                            u"VELMO_SELF_DELETE_EXE=" + exe}));
   // No folder: no folder variable, and a stale one from the parent is not passed on.
-  env = self_delete_environment(parent, u"C:\\x y\\uninstall.exe", u"");
+  env = self_delete_environment(parent, u"C:\\x y\\uninstall.exe", u"", compare_upper_ordinal);
   ASSERT_TRUE(env);
-  EXPECT_EQ(*env, block_of({u"PATH=C:\\w", u"OFF=f", u"Other=1",
+  EXPECT_EQ(*env, block_of({u"OFF=f", u"Other=1", u"PATH=C:\\w",
                             u"VELMO_SELF_DELETE_EXE=C:\\x y\\uninstall.exe"}));
   // A lone surrogate stays as it is, so the command names that very file.
   const std::u16string lone = std::u16string(u"C:\\a") + char16_t(0xD800) + u"\\u.exe";
-  env = self_delete_environment({}, lone, u"");
+  env = self_delete_environment({}, lone, u"", compare_upper_ordinal);
   ASSERT_TRUE(env);
   EXPECT_EQ(*env, block_of({u"VELMO_SELF_DELETE_EXE=" + lone}));
 }
@@ -87,10 +122,11 @@ TEST(SelfDeleteCommand, PathNamingAVariableThatCantBeLeftOutGetsNoEnvironment) {
       u"C:\\%__CD__%"};
   for (std::u16string_view folder : folders) {
     const std::u16string exe = std::u16string(folder) + u"\\u.exe";
-    EXPECT_FALSE(self_delete_environment({}, exe, u""));
-    EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", folder));
+    EXPECT_FALSE(self_delete_environment({}, exe, u"", compare_upper_ordinal));
+    EXPECT_FALSE(self_delete_environment({}, u"C:\\V\\u.exe", folder, compare_upper_ordinal));
   }
-  EXPECT_TRUE(self_delete_environment({}, u"C:\\%CDX%\\u.exe", u"C:\\%DATES%"));
+  EXPECT_TRUE(
+      self_delete_environment({}, u"C:\\%CDX%\\u.exe", u"C:\\%DATES%", compare_upper_ordinal));
 }
 
 }  // namespace

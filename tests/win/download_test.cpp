@@ -143,6 +143,33 @@ TEST_F(Download, TenRedirectsAreFollowedAndAnEleventhFails) {
   }
 }
 
+// A hop from https down to plain http is refused, wherever it comes in the chain;
+// hops up to https, or that stay on one scheme, are followed.
+TEST_F(Download, RedirectFromHttpsToHttpIsRefused) {
+  const std::string refused_target = test::plain_server_url("/status/200");
+  for (const std::string& url : {server_url("/to-http/status/200"),
+                                server_url("/to-https/to-http/status/200"),
+                                test::plain_server_url("/to-https/to-http/status/200")}) {
+    SCOPED_TRACE(url);
+    auto r = http_get(url);
+    ASSERT_FALSE(r) << "answered " << r->status();
+    EXPECT_EQ(r.error(), std::string(UNREACHABLE) +
+                             "a redirect from https to plain http was refused (" +
+                             refused_target + ")" + std::string(CHECK_CONNECTION));
+    const fs::path dest = dir_ / L"downgrade.bin";
+    EXPECT_EQ(download(url, dest).error(), r.error());
+    EXPECT_FALSE(fs::exists(dest));
+  }
+  for (const std::string& url : {test::plain_server_url("/to-https/redirect/2"),
+                                test::plain_server_url("/redirect/2"),
+                                server_url("/to-https/to-https/redirect/1")}) {
+    SCOPED_TRACE(url);
+    auto r = http_get(url);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_body_text(*r).value(), "redirect end\n");
+  }
+}
+
 TEST_F(Download, UnreachableServerAndUnknownHostAreTheReachSentence) {
   for (const std::string url : {"https://localhost:1/vels/version.txt",
                                 "https://velmo-no-such-host.invalid/vels/version.txt",

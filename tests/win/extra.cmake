@@ -3,11 +3,12 @@
 # first test that needs it and stops it after the last one.
 #
 # The server listens on 127.0.0.1:VELMO_TEST_PORT (its CONNECT proxy on the next
-# port) and serves the folder build/<tree>/test-server/vels under /vels/. The
-# test build downloads from it: without a VELMO_DOWNLOAD_BASE of its own the
+# port, a copy with an untrusted certificate on the one after, a plain-HTTP copy
+# on the third) and serves the folder build/<tree>/test-server/vels under /vels/.
+# The test build downloads from it: without a VELMO_DOWNLOAD_BASE of its own the
 # tree gets DOWNLOAD_BASE = https://localhost:VELMO_TEST_PORT/vels/; a base of
 # that form with another port moves the server to that port.
-set(VELMO_TEST_PORT 47443 CACHE STRING "Port of the loopback HTTPS test server (its proxy uses the next one)")
+set(VELMO_TEST_PORT 47443 CACHE STRING "Port of the loopback HTTPS test server (it also uses the next three)")
 
 if(VELMO_DOWNLOAD_BASE MATCHES "^https://localhost:([0-9]+)/vels/$")
   set(VELMO_TEST_SERVER_PORT ${CMAKE_MATCH_1})

@@ -89,6 +89,10 @@ std::string untrusted_server_url(std::string_view path) {
   return "https://localhost:" + std::to_string(server_port() + 2) + std::string(path);
 }
 
+std::string plain_server_url(std::string_view path) {
+  return "http://localhost:" + std::to_string(server_port() + 3) + std::string(path);
+}
+
 std::size_t proxy_tunnel_count() {
   auto response = http_get(server_url("/proxy-count"));
   if (!response) {

@@ -5,8 +5,9 @@
 // and trusts its CA in the build's Wine prefix; plain `ctest` (or `ctest -R NAME`)
 // brings it up by itself. The server listens on https://localhost:PORT/ with PORT
 // the build tree's VELMO_TEST_PORT (default 47443; give each build tree its own
-// with -DVELMO_TEST_PORT=N; it also uses N+1 for a CONNECT proxy and N+2 for a
-// copy of the server whose certificate nobody trusts). The test build's
+// with -DVELMO_TEST_PORT=N; it also uses N+1 for a CONNECT proxy, N+2 for a
+// copy of the server whose certificate nobody trusts and N+3 for a copy that
+// answers plain HTTP). The test build's
 // DOWNLOAD_BASE (install/download.hpp) is then https://localhost:PORT/vels/, so
 // VERSION_URL, LAUNCHER_URL, MINECRAFT_LIST_URL and GAME_PACKAGE_URL point at it.
 //
@@ -54,5 +55,8 @@ std::string proxy_url();
 // "https://localhost:PORT+2" followed by `path`: the same server with a
 // certificate that no store trusts.
 std::string untrusted_server_url(std::string_view path);
+
+// "http://localhost:PORT+3" followed by `path`: the same server over plain HTTP.
+std::string plain_server_url(std::string_view path);
 
 }  // namespace velmo::test
