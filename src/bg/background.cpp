@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "main/app.hpp"
-
 namespace velmo {
 
 LightFrame light_frame(const Light& light, float t) {
@@ -51,12 +49,6 @@ void compute_background(std::span<std::uint8_t> pixels, float t) {
       out += 4;
     }
   }
-}
-
-void paint_background(InstallerApp& app, float t) {
-  compute_background(app.bg_pixels, t);
-  app.bg_texture.set(app.bg_pixels.data(), BG_WIDTH, BG_HEIGHT,
-                     ui::TextureOptions{.linear = true, .clamp = true});
 }
 
 }  // namespace velmo

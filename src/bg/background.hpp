@@ -10,8 +10,6 @@
 
 namespace velmo {
 
-struct InstallerApp;
-
 inline constexpr int BG_WIDTH = 240;
 inline constexpr int BG_HEIGHT = 160;
 inline constexpr std::size_t BG_BYTES = std::size_t{BG_WIDTH} * BG_HEIGHT * 4;  // 153,600
@@ -54,8 +52,5 @@ LightFrame light_frame(const Light& light, float t);
 // Computes the image for time t into PIXELS (RGBA rows from the top). A buffer of
 // any length but BG_BYTES is a broken invariant: the process ends.
 void compute_background(std::span<std::uint8_t> pixels, float t);
-
-// Recomputes the app's bg_pixels for time t and uploads them to bg_texture.
-void paint_background(InstallerApp& app, float t);
 
 }  // namespace velmo
