@@ -49,8 +49,16 @@ struct LightFrame {
 
 LightFrame light_frame(const Light& light, float t);
 
-// Computes the image for time t into PIXELS (RGBA rows from the top). A buffer of
-// any length but BG_BYTES is a broken invariant: the process ends.
+// Computes the image for time t into PIXELS (RGBA rows from the top), with the
+// widest vector path the processor has. A buffer of any length but BG_BYTES is a
+// broken invariant: the process ends.
 void compute_background(std::span<std::uint8_t> pixels, float t);
+
+// The pixel loop's two vector paths, 4 lanes (SSE2, on every x86-64 processor)
+// and 8 lanes (AVX2). Both give the same bytes; tests and the benchmark name one.
+// Naming one the processor lacks is a broken invariant.
+enum class BackgroundPath { Sse2, Avx2 };
+bool background_path_supported(BackgroundPath path);
+void compute_background(std::span<std::uint8_t> pixels, float t, BackgroundPath path);
 
 }  // namespace velmo
