@@ -10,8 +10,6 @@
 
 namespace velmo {
 
-struct InstallerApp;
-
 inline constexpr int BG_WIDTH = 240;
 inline constexpr int BG_HEIGHT = 160;
 inline constexpr std::size_t BG_BYTES = std::size_t{BG_WIDTH} * BG_HEIGHT * 4;  // 153,600
@@ -51,11 +49,16 @@ struct LightFrame {
 
 LightFrame light_frame(const Light& light, float t);
 
-// Computes the image for time t into PIXELS (RGBA rows from the top). A buffer of
-// any length but BG_BYTES is a broken invariant: the process ends.
+// Computes the image for time t into PIXELS (RGBA rows from the top), with the
+// widest vector path the processor has. A buffer of any length but BG_BYTES is a
+// broken invariant: the process ends.
 void compute_background(std::span<std::uint8_t> pixels, float t);
 
-// Recomputes the app's bg_pixels for time t and uploads them to bg_texture.
-void paint_background(InstallerApp& app, float t);
+// The pixel loop's two vector paths, 4 lanes (SSE2, on every x86-64 processor)
+// and 8 lanes (AVX2). Both give the same bytes; tests and the benchmark name one.
+// Naming one the processor lacks is a broken invariant.
+enum class BackgroundPath { Sse2, Avx2 };
+bool background_path_supported(BackgroundPath path);
+void compute_background(std::span<std::uint8_t> pixels, float t, BackgroundPath path);
 
 }  // namespace velmo

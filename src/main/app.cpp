@@ -155,4 +155,10 @@ void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page) {
   paint_chrome(app, ctx, now, t, page);
 }
 
+void paint_background(InstallerApp& app, float t) {
+  compute_background(app.bg_pixels, t);
+  app.bg_texture.set(app.bg_pixels.data(), BG_WIDTH, BG_HEIGHT,
+                     ui::TextureOptions{.linear = true, .clamp = true});
+}
+
 }  // namespace velmo

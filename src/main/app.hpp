@@ -122,4 +122,7 @@ using PagePainter = void (*)(InstallerApp& app, ui::Context& ctx, const ui::Pain
 // their own).
 void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page);
 
+// Recomputes the app's bg_pixels for time T and uploads them to bg_texture.
+void paint_background(InstallerApp& app, float t);
+
 }  // namespace velmo

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "../../bench/background_reference.hpp"
 
 namespace velmo {
 namespace {
@@ -70,6 +77,70 @@ TEST(Background, WholeImageRepeatsAfter1560Seconds) {
   }
   // and it does move in between
   EXPECT_NE(image_at(0.0f), image_at(10.0f));
+}
+
+// Frame times where the lights' phases wrap or are about to: 0, every multiple of
+// each period (and of the whole cycle, 1560 s) and the floats on either side of
+// it, near the start and near a million seconds; then times spread over the
+// first cycle and out to ten million seconds.
+std::vector<float> times_to_compare() {
+  std::vector<float> times{0.0f, 30.0f, 1560.0f, 1e6f};
+  const auto around = [&](float t) {
+    times.push_back(t);
+    times.push_back(std::nextafter(t, 0.0f));
+    times.push_back(std::nextafter(t, std::numeric_limits<float>::infinity()));
+  };
+  for (const float period : {30.0f, 40.0f, 52.0f, 1560.0f}) {
+    for (int k = 1; k <= 40; ++k) around(static_cast<float>(k) * period);
+    const float near_million = std::floor(1e6f / period) * period;
+    for (int k = 0; k < 3; ++k) around(near_million + static_cast<float>(k) * period);
+  }
+  around(1e6f);
+  for (int i = 0; i < 1200; ++i) times.push_back(static_cast<float>(i) * 1.3371f);  // to 1604 s
+  for (int i = 0; i < 300; ++i) times.push_back(std::pow(10.0f, 3.0f + static_cast<float>(i) / 75.0f));
+  return times;
+}
+
+TEST(Background, EveryVectorPathGivesThePlainLoopsBytes) {
+  const std::vector<float> times = times_to_compare();
+  ASSERT_GE(times.size(), 2000u);
+  std::vector<BackgroundPath> paths{BackgroundPath::Sse2};
+  if (background_path_supported(BackgroundPath::Avx2)) paths.push_back(BackgroundPath::Avx2);
+  else std::printf("no AVX2 on this processor: only the SSE2 path is compared\n");
+
+  // The plain loop is slow in this sanitized debug build: the times are shared
+  // out between threads, each noting the first time its images differ.
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::string> mismatches(workers);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+      threads.emplace_back([&, w] {
+        std::vector<std::uint8_t> expected(BG_BYTES), actual(BG_BYTES);
+        for (std::size_t i = w; i < times.size() && mismatches[w].empty(); i += workers) {
+          bench::reference_background(expected, times[i]);
+          for (const BackgroundPath path : paths) {
+            std::fill(actual.begin(), actual.end(), std::uint8_t{0xAB});
+            compute_background(actual, times[i], path);
+            if (actual != expected && mismatches[w].empty()) {
+              char text[64];
+              std::snprintf(text, sizeof text, "t=%.9g on the %s path", times[i],
+                            path == BackgroundPath::Sse2 ? "SSE2" : "AVX2");
+              mismatches[w] = text;
+            }
+          }
+        }
+      });
+    }
+  }
+  for (const std::string& mismatch : mismatches) EXPECT_EQ(mismatch, "");
+
+  // and the window's own call takes one of them
+  std::vector<std::uint8_t> expected(BG_BYTES);
+  for (const float t : {0.0f, 30.0f, 1e6f}) {
+    bench::reference_background(expected, t);
+    EXPECT_EQ(image_at(t), expected) << "t=" << t;
+  }
 }
 
 TEST(BackgroundDeathTest, WrongBufferLengthEndsTheProcess) {
