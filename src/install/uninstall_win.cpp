@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "install/constants.hpp"
+#include "install/folder_name.hpp"
 #include "install/remove_tree.hpp"
 #include "install/self_delete.hpp"
 #include "install/shortcuts.hpp"

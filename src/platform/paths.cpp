@@ -1,7 +1,5 @@
 #include "platform/paths.hpp"
 
-#include "install/constants.hpp"
-#include "platform/text.hpp"
 
 namespace velmo {
 
@@ -102,11 +100,6 @@ std::optional<std::u16string_view> last_path_component(std::u16string_view path)
     return std::nullopt;
   }
   return last;
-}
-
-bool is_product_folder_name(std::u16string_view path) {
-  const auto last = last_path_component(path);
-  return last && equals_ascii_ignore_case(utf16_to_utf8(*last), PRODUCT_NAME);
 }
 
 std::u16string join_path(std::u16string_view base, std::u16string_view name) {

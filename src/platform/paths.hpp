@@ -22,10 +22,6 @@ bool path_starts_with(std::u16string_view path, std::u16string_view base);
 // that ends in a root, a prefix or ".." has none.
 std::optional<std::u16string_view> last_path_component(std::u16string_view path);
 
-// The install-folder name test: the last component, as text, equals "Velmo"
-// ignoring ASCII case.
-bool is_product_folder_name(std::u16string_view path);
-
 // Joins with one backslash unless `base` is empty or already ends in a separator.
 std::u16string join_path(std::u16string_view base, std::u16string_view name);
 
