@@ -31,38 +31,6 @@ bool path_exists(const fs::path& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool is_folder(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The folder with every missing parent; an existing folder is fine. The error is
-// the system's text for the first folder that couldn't be made.
-Status create_folder_chain(const fs::path& dir) {
-  std::vector<fs::path> missing;  // deepest first
-  fs::path current = dir;
-  for (;;) {
-    if (CreateDirectoryW(current.c_str(), nullptr)) break;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS && is_folder(current)) break;
-    const fs::path parent = current.parent_path();
-    if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == current) {
-      return fail(os_error_text(error));
-    }
-    missing.push_back(std::move(current));
-    current = parent;
-  }
-  while (!missing.empty()) {
-    const fs::path& next = missing.back();
-    if (!CreateDirectoryW(next.c_str(), nullptr)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_ALREADY_EXISTS || !is_folder(next)) return fail(os_error_text(error));
-    }
-    missing.pop_back();
-  }
-  return {};
-}
-
 std::string fetch_version() {
   auto response = http_get(VERSION_URL);
   if (!response) return std::string(DEFAULT_VERSION);

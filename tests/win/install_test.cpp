@@ -371,10 +371,10 @@ TEST_F(Install, FolderThatCantBeCreatedEndsAtTheFirstStep) {
   write_file(root_ / L"a-file", "x");
   const fs::path dir = root_ / L"a-file" / L"Velmo";
   const RunEnd end = install(dir);
-  EXPECT_EQ(end.outcome.state, JobOutcome::State::Failed);
-  EXPECT_TRUE(end.outcome.message.starts_with("Couldn't create " + path_text(dir) + ": "))
-      << end.outcome.message;
-  EXPECT_NE(end.outcome.message.find("(os error "), std::string::npos);
+  // The system's own message for the file in the way, and its code (Windows: "Cannot
+  // create a file when that file already exists.", Wine: "File already exists.").
+  EXPECT_EQ(end.outcome, JobOutcome::failed("Couldn't create " + path_text(dir) + ": " +
+                                            os_error_text(ERROR_ALREADY_EXISTS)));
   EXPECT_EQ(end.last.step, "Creating folder");
   EXPECT_FLOAT_EQ(end.last.progress, 0.04f);
 }

@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 using test::ZipEntry;
 
 constexpr std::string_view SKIP = "VELMO installer: game package skipped: ";
+// The system's own message and code for a file in the way of a folder, wherever it
+// stands in the chain (Windows: "Cannot create a file when that file already
+// exists. (os error 183)"; Wine words it "File already exists.").
+std::string file_in_the_way() { return ": " + os_error_text(ERROR_ALREADY_EXISTS); }
 
 // A game package of exactly SIZE bytes; the marker is left out on request.
 std::string game_zip_of_size(std::size_t size, bool with_marker = true) {
@@ -157,6 +161,13 @@ TEST_F(GamePackage, NoTarAnywhere) {
   EXPECT_FALSE(fs::exists(settings()));
 }
 
+TEST_F(GamePackage, VersionsFolderThatCantBeCreated) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
+  test::write_file(versions(), "a file in the folder's place");
+  expect_skip(run(), "Couldn't create " + path_text(versions()) + file_in_the_way());
+  EXPECT_FALSE(fs::exists(settings()));
+}
+
 TEST_F(GamePackage, PackageWithoutTheMarker) {
   ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576, false)));
   expect_skip(run(), "The game package didn't contain velmo-1.0.1/.");
@@ -203,12 +214,23 @@ TEST(LauncherData, FolderIsCreatedOrReported) {
   EXPECT_TRUE(fs::is_directory(*dir));
   EXPECT_TRUE(launcher_data_dir(roaming.roaming_lookup()));  // already there
 
-  // A file where a parent folder should be.
-  test::write_file(roaming.path() / L"file", "x");
-  auto blocked = launcher_data_dir([&](KnownFolder) { return std::optional(roaming.path() / L"file"); });
-  ASSERT_FALSE(blocked);
-  EXPECT_TRUE(blocked.error().starts_with("Couldn't create " + path_text(roaming.path() / L"file" / L"kovrun") + ": "))
-      << blocked.error();
+  const fs::path file = roaming.path() / L"file";
+  test::write_file(file, "x");
+  const struct {
+    const char* name;
+    fs::path roaming;
+  } cases[] = {
+      {"a file named kovrun", file.parent_path() / L"holder"},
+      {"a file where the roaming folder should be", file},
+  };
+  test::write_file(roaming.path() / L"holder" / L"kovrun", "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto blocked = launcher_data_dir([&](KnownFolder) { return std::optional(c.roaming); });
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error(),
+              "Couldn't create " + path_text(c.roaming / L"kovrun") + file_in_the_way());
+  }
 }
 
 TEST(LauncherData, SettingsKeepOtherMembers) {
