@@ -17,7 +17,7 @@
 #include "install/uninstall_entry.hpp"
 #include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
-#include "platform/paths.hpp"
+#include "platform/paths_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 
@@ -83,7 +83,7 @@ Status add_uninstaller(const fs::path& dir) {
   auto exe = current_exe_path();
   if (!exe) return fail(exe.error());
   const fs::path uninstaller = dir / to_wide(UNINSTALLER_EXE);
-  if (paths_equal(as_u16(exe->native()), as_u16(uninstaller.native()))) return {};
+  if (same_path(*exe, uninstaller)) return {};
   DeleteFileW(uninstaller.c_str());
   if (!CopyFileW(exe->c_str(), uninstaller.c_str(), FALSE)) {
     return fail("Couldn't add the uninstaller: " + last_os_error_text());

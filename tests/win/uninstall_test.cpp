@@ -25,6 +25,7 @@
 #include "platform/handles_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/letter_case.hpp"
 #include "win/support/test_server.hpp"
 
 namespace velmo {
@@ -396,19 +397,21 @@ TEST_F(UninstallLauncherData, FailureEndsTheRunBeforeTheFiles) {
 class UninstallProcess : public Uninstall {
  protected:
   // Copies velmo-run.exe to `dir`\uninstall.exe, runs "uninstall" there and
-  // gives its exit code.
-  DWORD run_copy_in(const fs::path& dir) {
+  // gives its exit code. With `lower_case`, the copy is started through its path
+  // in lower case.
+  DWORD run_copy_in(const fs::path& dir, bool lower_case = false) {
     // The build tree: the served folder is its test-server\vels.
     const fs::path runner =
         test::served_dir().parent_path().parent_path() / L"velmo-run.exe";
     const fs::path copy = dir / L"uninstall.exe";
     fs::create_directories(dir);
     EXPECT_TRUE(CopyFileW(runner.c_str(), copy.c_str(), FALSE)) << path_text(runner);
-    std::wstring line = L"\"" + copy.wstring() + L"\" uninstall";
+    const fs::path start = lower_case ? test::in_lower_case(copy) : copy;
+    std::wstring line = L"\"" + start.wstring() + L"\" uninstall";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(start.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         root_.c_str(), &startup, &info)) {
       ADD_FAILURE() << last_os_error_text();
       return 99;
@@ -429,16 +432,22 @@ class UninstallProcess : public Uninstall {
   }
 };
 
+// Also when started through its path in another letter case (typed so, or held so
+// by a shortcut or a script): Windows compares paths ignoring case, so the program
+// is still the folder's uninstall.exe, and lies inside the registered folder.
 TEST_F(UninstallProcess, FromInsideTheRegisteredFolderEverythingGoes) {
-  make_install(dir_);
-  ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-  EXPECT_EQ(run_copy_in(dir_), 0u);
-  // Right after the run only the program is left; the delayed cmd then removes it
-  // and the folder.
-  EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
-  EXPECT_FALSE(registered_install_dir().has_value());
-  EXPECT_TRUE(wait_until_gone(dir_ / L"uninstall.exe"));
-  EXPECT_TRUE(wait_until_gone(dir_));
+  for (const bool lower_case : {false, true}) {
+    SCOPED_TRACE(lower_case ? "started in lower case" : "started as installed");
+    make_install(dir_);
+    ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
+    EXPECT_EQ(run_copy_in(dir_, lower_case), 0u);
+    // Right after the run only the program is left; the delayed cmd then removes it
+    // and the folder.
+    EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
+    EXPECT_FALSE(registered_install_dir().has_value());
+    EXPECT_TRUE(wait_until_gone(dir_ / L"uninstall.exe"));
+    EXPECT_TRUE(wait_until_gone(dir_));
+  }
 }
 
 TEST_F(UninstallProcess, FromAFolderOfAnotherNameOnlyTheLauncherGoes) {
