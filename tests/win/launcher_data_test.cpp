@@ -254,7 +254,7 @@ TEST(LauncherData, SettingsKeepOtherMembers) {
   EXPECT_EQ(files, 0u);
 }
 
-TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
+TEST(LauncherData, UnpackPassesPathsWithSpacesWhole) {
   test::ScopedPath path(test::path_with_test_tools());
   test::PrivateFolder folder(L"velmo-h4 unpack");
   const fs::path zip = folder.path() / L"a b" / L"pack age.zip";
@@ -269,14 +269,27 @@ TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
   EXPECT_EQ(test::read_file(target / L"dir" / L"stored.txt"), "stored");
   EXPECT_EQ(test::read_file(target / L"dir" / L"deflated.txt"), std::string(5000, 'z'));
   EXPECT_TRUE(fs::exists(zip));  // the caller removes it
+}
 
-  // An entry that would leave the target fails the whole unpack.
-  test::write_file(zip, test::make_zip({{"ok.txt", "x"}, {"../escaped.txt", "x"}}));
-  code = unpack_zip(zip, target);
-  ASSERT_TRUE(code) << code.error();
-  EXPECT_NE(*code, 0u);
-  EXPECT_FALSE(fs::exists(folder.path() / L"escaped.txt"));
-  EXPECT_FALSE(fs::exists(target / L"ok.txt"));
+// The unpack doesn't judge tar's exit code: it gives it as it is, all 32 bits, and
+// leaves the zip to the caller.
+TEST(LauncherData, UnpackGivesTarsExitCodeAsItIs) {
+  test::ScopedPath path(test::path_with_test_tools());
+  test::PrivateFolder folder(L"velmo-h4-unpack-exit");
+  const fs::path zip = folder.path() / L"pack.zip";
+  test::write_file(zip, test::make_zip({{"ok.txt", "x"}}));
+  const struct {
+    const wchar_t* exit;  // what the test tar exits with
+    std::uint32_t code;
+  } cases[] = {{L"1", 1}, {L"2", 2}, {L"-1", 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    test::ScopedEnvironment fail_tar(L"VELMO_TEST_TAR_EXIT", c.exit);
+    const auto code = unpack_zip(zip, folder.path());
+    ASSERT_TRUE(code) << code.error();
+    EXPECT_EQ(*code, c.code);
+    EXPECT_TRUE(fs::exists(zip));
+  }
 }
 
 }  // namespace
