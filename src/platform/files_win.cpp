@@ -47,10 +47,11 @@ Status create_folder_chain(const fs::path& dir) {
     if (CreateDirectoryW(current.c_str(), nullptr)) break;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS && is_folder(current)) break;
-    // A root has no parent to make.
-    if (error != ERROR_PATH_NOT_FOUND || !current.has_relative_path()) return fail(os_error_text(error));
+    // Only a missing parent is made; a root has none to make.
     fs::path parent = current.parent_path();
-    if (parent.empty()) return fail(os_error_text(error));
+    if (error != ERROR_PATH_NOT_FOUND || !current.has_relative_path() || parent.empty()) {
+      return fail(os_error_text(error));
+    }
     missing.push_back(std::move(current));
     current = std::move(parent);
   }

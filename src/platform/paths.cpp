@@ -1,6 +1,5 @@
 #include "platform/paths.hpp"
 
-
 namespace velmo {
 
 namespace {

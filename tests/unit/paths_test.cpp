@@ -10,7 +10,9 @@ namespace {
 // Stands in here for Windows' comparison of names (same_path_name: ordinal,
 // ignoring case); ASCII letters are all the cases below need.
 bool same_name_ascii(std::u16string_view a, std::u16string_view b) {
-  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
+  const auto upper = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+  };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (upper(a[i]) != upper(b[i])) return false;

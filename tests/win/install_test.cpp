@@ -447,8 +447,9 @@ bool remove_prefix_start_menu_link() {
 
 // The identity of a file: the same until the file is deleted or replaced.
 std::optional<std::pair<DWORD, std::uint64_t>> file_id(const fs::path& path) {
-  unique_file file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
+  unique_file file(CreateFileW(path.c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
   return std::pair{info.dwVolumeSerialNumber,

@@ -312,8 +312,8 @@ TEST_F(Uninstall, FileInUseEndsTheRunWithItsPath) {
     ASSERT_TRUE(open);
     const RunEnd end = run(false);
     open.reset();
-    EXPECT_EQ(end.outcome,
-              JobOutcome::failed("Couldn't remove " + path_text(busy) + ". Is Velmo still running?"));
+    EXPECT_EQ(end.outcome, JobOutcome::failed("Couldn't remove " + path_text(busy) +
+                                              ". Is Velmo still running?"));
     EXPECT_EQ(end.last.step, "Removing files");
     EXPECT_FLOAT_EQ(end.last.progress, 0.75f);
     EXPECT_TRUE(fs::exists(busy));
@@ -414,10 +414,10 @@ TEST_F(UninstallLauncherData, OnRemovesAllButTheMinecraftFolder) {
 // Read-only entries, files and folders alike, go too: the game build's marker and
 // settings.json, their folders, and the local folder itself.
 TEST_F(UninstallLauncherData, ReadOnlyEntriesAreRemovedToo) {
-  for (const fs::path& path :
-       {roaming_data_ / L"settings.json", roaming_data_ / L"versions" / L"velmo-1.0.1" / L".installed",
-        roaming_data_ / L"versions" / L"velmo-1.0.1", roaming_data_ / L"versions",
-        local_data_ / L"cache" / L"blob", local_data_ / L"cache", local_data_}) {
+  const fs::path build = roaming_data_ / L"versions" / L"velmo-1.0.1";
+  for (const fs::path& path : {roaming_data_ / L"settings.json", build / L".installed", build,
+                               roaming_data_ / L"versions", local_data_ / L"cache" / L"blob",
+                               local_data_ / L"cache", local_data_}) {
     make_read_only(path);
   }
   expect_succeeded(run(true), STEPS_WITH_DATA);
