@@ -17,7 +17,7 @@
 #include "install/uninstall_entry.hpp"
 #include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
-#include "platform/paths.hpp"
+#include "platform/paths_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 
@@ -29,38 +29,6 @@ namespace fs = std::filesystem;
 
 bool path_exists(const fs::path& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool is_folder(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The folder with every missing parent; an existing folder is fine. The error is
-// the system's text for the first folder that couldn't be made.
-Status create_folder_chain(const fs::path& dir) {
-  std::vector<fs::path> missing;  // deepest first
-  fs::path current = dir;
-  for (;;) {
-    if (CreateDirectoryW(current.c_str(), nullptr)) break;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS && is_folder(current)) break;
-    const fs::path parent = current.parent_path();
-    if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == current) {
-      return fail(os_error_text(error));
-    }
-    missing.push_back(std::move(current));
-    current = parent;
-  }
-  while (!missing.empty()) {
-    const fs::path& next = missing.back();
-    if (!CreateDirectoryW(next.c_str(), nullptr)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_ALREADY_EXISTS || !is_folder(next)) return fail(os_error_text(error));
-    }
-    missing.pop_back();
-  }
-  return {};
 }
 
 std::string fetch_version() {
@@ -115,7 +83,7 @@ Status add_uninstaller(const fs::path& dir) {
   auto exe = current_exe_path();
   if (!exe) return fail(exe.error());
   const fs::path uninstaller = dir / to_wide(UNINSTALLER_EXE);
-  if (paths_equal(as_u16(exe->native()), as_u16(uninstaller.native()))) return {};
+  if (same_path(*exe, uninstaller)) return {};
   DeleteFileW(uninstaller.c_str());
   if (!CopyFileW(exe->c_str(), uninstaller.c_str(), FALSE)) {
     return fail("Couldn't add the uninstaller: " + last_os_error_text());

@@ -72,9 +72,8 @@ Result<fs::path> launcher_data_dir(const KnownFolderLookup& lookup) {
   const std::optional<fs::path> roaming = lookup(KnownFolder::RoamingAppData);
   if (!roaming) return fail("Couldn't find your user folder.");
   fs::path dir = *roaming / fs::path(to_wide(LAUNCHER_DATA_FOLDER));
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return fail("Couldn't create " + path_text(dir) + ": " + error_code_text(ec));
+  if (auto created = create_folder_chain(dir); !created)
+    return fail("Couldn't create " + path_text(dir) + ": " + created.error());
   return dir;
 }
 
@@ -153,8 +152,8 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
     return fail("Disk error: " + last_os_error_text());
 
   set_step(job, 0.993f, "Unpacking game files");
-  fs::create_directories(versions, ec);
-  if (ec) return fail("Couldn't create " + path_text(versions) + ": " + error_code_text(ec));
+  if (auto created = create_folder_chain(versions); !created)
+    return fail("Couldn't create " + path_text(versions) + ": " + created.error());
 
   const Result<std::uint32_t> code = unpack_zip(temp.zip, versions);
   if (!code) return fail("Couldn't unpack the game files (is tar missing?): " + code.error());

@@ -1,6 +1,7 @@
 // Removing files and folders without following links: a link (a symbolic link or
 // a junction) met at the top or anywhere inside is removed as a link, and what it
-// points to is left whole.
+// points to is left whole. A read-only file, folder or link is removed too, as
+// Windows' own removal tools do.
 #pragma once
 
 #include <filesystem>

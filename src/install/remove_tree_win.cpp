@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/handles_win.hpp"
@@ -16,13 +17,45 @@ namespace fs = std::filesystem;
 bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 bool is_folder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// A file, or a link of either kind: one call removes the entry itself. A link to a
-// folder (a junction or a directory symbolic link) carries the folder attribute and
-// goes with RemoveDirectoryW, which removes the link and never its target.
+// The attributes a program may set (SetFileAttributesW's list).
+constexpr DWORD SETTABLE_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool set_attributes(HANDLE entry, DWORD attributes) {
+  FILE_BASIC_INFO info{};  // times of zero stay as they are
+  info.FileAttributes = attributes & SETTABLE_ATTRIBUTES;
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // zero: no change
+  return SetFileInformationByHandle(entry, FileBasicInfo, &info, sizeof(info)) != FALSE;
+}
+
+// A file, a link of either kind, or a folder already emptied: one call removes the
+// entry itself. A link to a folder (a junction or a directory symbolic link)
+// carries the folder attribute and goes with RemoveDirectoryW, which removes the
+// link and never its target.
+//
+// Windows refuses to remove a read-only file or folder. The attribute is cleared
+// first, on the entry itself: it is opened as a reparse point, so that a link's
+// own attributes change and never its target's. When the removal still fails, the
+// attribute is put back. The handle shares deletion, and it is closed on return,
+// before anything else is removed.
 Status remove_single(const fs::path& path, DWORD attributes) {
+  unique_file entry;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    entry.reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!entry || !set_attributes(entry.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      return fail(last_os_error_text());
+    }
+  }
   const BOOL ok = is_folder(attributes) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-  if (!ok) return fail(last_os_error_text());
-  return {};
+  if (ok) return {};
+  const std::string error = last_os_error_text();
+  if (entry) set_attributes(entry.get(), attributes);
+  return fail(error);
 }
 
 }  // namespace
@@ -57,14 +90,15 @@ Status remove_tree(const fs::path& path, unsigned long attributes) {
   // it comes up again with everything below it gone.
   struct Pending {
     fs::path folder;
+    DWORD attributes;
     bool listed;
   };
   std::vector<Pending> stack;
-  stack.push_back({path, false});
+  stack.push_back({path, attributes, false});
   while (!stack.empty()) {
     Pending& top = stack.back();
     if (top.listed) {
-      if (!RemoveDirectoryW(top.folder.c_str())) return fail(last_os_error_text());
+      if (auto removed = remove_single(top.folder, top.attributes); !removed) return removed;
       stack.pop_back();
       continue;
     }
@@ -73,7 +107,7 @@ Status remove_tree(const fs::path& path, unsigned long attributes) {
     for (const FolderEntry& entry : list_folder(folder)) {
       fs::path child = folder / entry.name;
       if (is_folder(entry.attributes) && !is_link(entry.attributes)) {
-        stack.push_back({std::move(child), false});
+        stack.push_back({std::move(child), entry.attributes, false});
       } else if (auto removed = remove_single(child, entry.attributes); !removed) {
         return removed;
       }

@@ -1,6 +1,7 @@
 #include "install/shortcuts.hpp"
 
 #include "install/constants.hpp"
+#include "platform/files_win.hpp"
 #include "platform/shell_link.hpp"
 #include "platform/shell_link_win.hpp"
 #include "platform/text.hpp"
@@ -29,8 +30,8 @@ Status write_shortcut(const std::filesystem::path& link_path, const std::filesys
   auto bytes = shell_link_bytes(*link);
   if (!bytes) return fail("Shortcut failed: " + bytes.error());
 
-  std::error_code ignored;
-  std::filesystem::create_directories(link_path.parent_path(), ignored);
+  // A folder that can't be made shows in the write's own error.
+  (void)create_folder_chain(link_path.parent_path());
   if (auto written = write_shell_link(*bytes, link_path); !written) {
     return fail("Shortcut failed: " + written.error());
   }

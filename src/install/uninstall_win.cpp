@@ -9,13 +9,14 @@
 #include <utility>
 
 #include "install/constants.hpp"
+#include "install/folder_name.hpp"
 #include "install/remove_tree.hpp"
 #include "install/self_delete.hpp"
 #include "install/shortcuts.hpp"
 #include "install/uninstall_entry.hpp"
 #include "platform/paths.hpp"
+#include "platform/paths_win.hpp"
 #include "platform/process_win.hpp"
-#include "platform/text.hpp"
 #include "platform/text_win.hpp"
 
 namespace velmo {
@@ -28,7 +29,7 @@ std::u16string_view text_of(const fs::path& path) { return as_u16(path.native())
 
 bool has_launcher_folder_name(const fs::path& path) {
   const auto last = last_path_component(text_of(path));
-  return last && equals_ascii_ignore_case(utf16_to_utf8(*last), utf16_to_utf8(LAUNCHER_DATA_FOLDER));
+  return last && same_path_name(*last, LAUNCHER_DATA_FOLDER);
 }
 
 Status delete_failed(const fs::path& path, const std::string& error) {
@@ -46,7 +47,7 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && has_launcher_folder_name(data)) {
       for (const FolderEntry& entry : list_folder(data)) {
-        if (equals_ascii_ignore_case(narrow(entry.name), "minecraft")) continue;
+        if (same_path_name(as_u16(entry.name), u"minecraft")) continue;
         const fs::path path = data / entry.name;
         if (auto removed = remove_tree(path, entry.attributes); !removed) {
           return delete_failed(path, removed.error());
@@ -69,7 +70,7 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
 // The folder step. A folder named like the product is emptied but for the running
 // program; from any other folder only the launcher goes.
 Status remove_install_files(const fs::path& program, const fs::path& dir) {
-  const bool program_inside = path_starts_with(text_of(program), text_of(dir));
+  const bool program_inside = path_within(program, dir);
   if (!is_product_folder_name(text_of(dir))) {
     DeleteFileW((dir / to_wide(LAUNCHER_EXE)).c_str());
     if (program_inside) store_pending_self_delete({program, {}});
@@ -77,7 +78,7 @@ Status remove_install_files(const fs::path& program, const fs::path& dir) {
   }
   for (const FolderEntry& entry : list_folder(dir)) {
     const fs::path path = dir / entry.name;
-    if (paths_equal(text_of(path), text_of(program))) continue;
+    if (same_path(path, program)) continue;
     if (!remove_tree(path, entry.attributes)) {
       return fail("Couldn't remove " + path_text(path) + ". Is " + std::string(PRODUCT_NAME) +
                   " still running?");

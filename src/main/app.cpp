@@ -7,6 +7,7 @@
 
 #include "bg/background.hpp"
 #include "install/constants.hpp"
+#include "install/folder_name.hpp"
 #include "main/chrome.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"

@@ -1,5 +1,5 @@
-// Whole-file writes over Windows handles. Errors are the system's
-// error text; callers put their own sentence around it.
+// Whole-file writes over Windows handles, and folder chains. Errors are the
+// system's error text; callers put their own sentence around it.
 #pragma once
 
 #include <windows.h>
@@ -19,5 +19,10 @@ Status write_to_handle(HANDLE file, std::span<const char> bytes);
 
 // Creates or replaces the file (others may read it meanwhile) and writes BYTES.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates DIR with every missing parent; an existing folder is fine. The error is
+// the system's text for the first folder that couldn't be made (a file in the way
+// of any of them is "already exists", code 183).
+Status create_folder_chain(const std::filesystem::path& dir);
 
 }  // namespace velmo

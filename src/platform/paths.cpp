@@ -1,8 +1,5 @@
 #include "platform/paths.hpp"
 
-#include "install/constants.hpp"
-#include "platform/text.hpp"
-
 namespace velmo {
 
 namespace {
@@ -48,11 +45,17 @@ std::size_t prefix_length(std::u16string_view path, bool& verbatim) {
   return 0;
 }
 
-}  // namespace
-
-std::vector<std::u16string_view> path_components(std::u16string_view path) {
-  std::vector<std::u16string_view> out;
+// A path's components (see path_components), and whether it is a "\\?\" path, in
+// which "/" belongs to the names.
+struct Parsed {
+  std::vector<std::u16string_view> names;
   bool verbatim = false;
+};
+
+Parsed parse(std::u16string_view path) {
+  Parsed parsed;
+  bool& verbatim = parsed.verbatim;
+  std::vector<std::u16string_view>& out = parsed.names;
   const std::size_t prefix = prefix_length(path, verbatim);
   if (prefix > 0) out.push_back(path.substr(0, prefix));
   std::size_t i = prefix;
@@ -73,22 +76,55 @@ std::vector<std::u16string_view> path_components(std::u16string_view path) {
     i = end;
     while (i < path.size() && is_separator(path[i], verbatim)) ++i;
   }
-  return out;
+  return parsed;
 }
 
-bool paths_equal(std::u16string_view a, std::u16string_view b) {
-  return path_components(a) == path_components(b);
+// Two components. Only a prefix holds separators ("\\server\share", "\\?\C:"): they
+// match each other whatever their kind, and the names between them go to SAME_NAME.
+bool same_component(std::u16string_view a, bool verbatim_a, std::u16string_view b,
+                    bool verbatim_b, SameName same_name) {
+  const auto next_separator = [](std::u16string_view text, bool verbatim) {
+    std::size_t i = 0;
+    while (i < text.size() && !is_separator(text[i], verbatim)) ++i;
+    return i;
+  };
+  for (;;) {
+    const std::size_t end_a = next_separator(a, verbatim_a);
+    const std::size_t end_b = next_separator(b, verbatim_b);
+    if (!same_name(a.substr(0, end_a), b.substr(0, end_b))) return false;
+    if (end_a == a.size() || end_b == b.size()) return end_a == a.size() && end_b == b.size();
+    a.remove_prefix(end_a + 1);
+    b.remove_prefix(end_b + 1);
+  }
 }
 
-bool path_starts_with(std::u16string_view path, std::u16string_view base) {
-  const auto p = path_components(path);
-  const auto b = path_components(base);
-  // An empty base holds nothing: it never contains a path.
-  if (b.empty() || b.size() > p.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (p[i] != b[i]) return false;
+// The first components of PATH are all those of BASE.
+bool leads_with(const Parsed& path, const Parsed& base, SameName same_name) {
+  if (base.names.size() > path.names.size()) return false;
+  for (std::size_t i = 0; i < base.names.size(); ++i) {
+    if (!same_component(path.names[i], path.verbatim, base.names[i], base.verbatim, same_name)) {
+      return false;
+    }
   }
   return true;
+}
+
+}  // namespace
+
+std::vector<std::u16string_view> path_components(std::u16string_view path) {
+  return parse(path).names;
+}
+
+bool paths_equal(std::u16string_view a, std::u16string_view b, SameName same_name) {
+  const Parsed pa = parse(a);
+  const Parsed pb = parse(b);
+  return pa.names.size() == pb.names.size() && leads_with(pa, pb, same_name);
+}
+
+bool path_starts_with(std::u16string_view path, std::u16string_view base, SameName same_name) {
+  const Parsed b = parse(base);
+  // An empty base holds nothing: it never contains a path.
+  return !b.names.empty() && leads_with(parse(path), b, same_name);
 }
 
 std::optional<std::u16string_view> last_path_component(std::u16string_view path) {
@@ -102,11 +138,6 @@ std::optional<std::u16string_view> last_path_component(std::u16string_view path)
     return std::nullopt;
   }
   return last;
-}
-
-bool is_product_folder_name(std::u16string_view path) {
-  const auto last = last_path_component(path);
-  return last && equals_ascii_ignore_case(utf16_to_utf8(*last), PRODUCT_NAME);
 }
 
 std::u16string join_path(std::u16string_view base, std::u16string_view name) {

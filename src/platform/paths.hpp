@@ -14,17 +14,19 @@ namespace velmo {
 // repeated separators count once. "/" separates like "\" except in "\\?\" paths.
 std::vector<std::u16string_view> path_components(std::u16string_view path);
 
-// Component-by-component equality and prefix test; an empty base contains nothing.
-bool paths_equal(std::u16string_view a, std::u16string_view b);
-bool path_starts_with(std::u16string_view path, std::u16string_view base);
+// Whether two names are the same. Windows compares names ordinally, ignoring
+// case: same_path_name (paths_win.hpp) is its own comparison.
+using SameName = bool (*)(std::u16string_view a, std::u16string_view b);
+
+// Component-by-component equality and prefix test. Names, the parts of a prefix
+// included, are compared by SAME_NAME; "\" and "/" separate alike wherever
+// path_components says so. An empty base contains nothing.
+bool paths_equal(std::u16string_view a, std::u16string_view b, SameName same_name);
+bool path_starts_with(std::u16string_view path, std::u16string_view base, SameName same_name);
 
 // The last name of a path: trailing separators and "." steps don't count; a path
 // that ends in a root, a prefix or ".." has none.
 std::optional<std::u16string_view> last_path_component(std::u16string_view path);
-
-// The install-folder name test: the last component, as text, equals "Velmo"
-// ignoring ASCII case.
-bool is_product_folder_name(std::u16string_view path);
 
 // Joins with one backslash unless `base` is empty or already ends in a separator.
 std::u16string join_path(std::u16string_view base, std::u16string_view name);

@@ -27,10 +27,4 @@ std::string os_error_text(std::uint32_t code) {
 
 std::string last_os_error_text() { return os_error_text(GetLastError()); }
 
-std::string error_code_text(const std::error_code& error) {
-  // std::filesystem on MinGW reports Windows errors in the system category.
-  if (error.category() == std::system_category()) return os_error_text(error.value());
-  return format_os_error(error.message(), static_cast<std::uint32_t>(error.value()));
-}
-
 }  // namespace velmo

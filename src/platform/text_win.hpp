@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace velmo {
 
@@ -36,6 +35,5 @@ inline std::filesystem::path make_path(std::u16string_view text) {
 // "Message (os error CODE)" for a Windows error code.
 std::string os_error_text(std::uint32_t code);
 std::string last_os_error_text();
-std::string error_code_text(const std::error_code& error);
 
 }  // namespace velmo

@@ -7,49 +7,76 @@
 namespace velmo {
 namespace {
 
-TEST(Paths, InstallFolderNameTest) {
-  struct Case {
-    std::u16string_view path;
-    bool passes;
+// Stands in here for Windows' comparison of names (same_path_name: ordinal,
+// ignoring case); ASCII letters are all the cases below need.
+bool same_name_ascii(std::u16string_view a, std::u16string_view b) {
+  const auto upper = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
   };
-  const Case cases[] = {
-      {u"C:\\Games\\Velmo", true},
-      {u"D:\\Games\\velmo", true},
-      {u"D:\\Games\\VELMO", true},
-      {u"D:\\Games\\Velmo\\", true},
-      {u"D:\\Games\\Velmo\\.", true},
-      {u"D:\\Games\\Velmo\\.\\\\", true},
-      {u"D:/Games/vElMo/", true},
-      {u"Velmo", true},
-      {u"\\\\?\\C:\\Velmo", true},
-      {u"D:\\Games\\Velmo2", false},
-      {u"D:\\Games\\Velm", false},
-      {u"D:\\Games\\Velmo\\..", false},
-      {u"C:\\", false},
-      {u"C:", false},
-      {u"", false},
-      {u".", false},
-      {u"\\\\server\\share", false},
-      {u"\\\\server\\share\\Velmo", true},
-      {u"D:\\Games\\Ve\u0301lmo", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(is_product_folder_name(c.path), c.passes)
-        << std::string(c.path.begin(), c.path.end());
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
   }
+  return true;
 }
 
-TEST(Paths, ComponentComparison) {
-  EXPECT_TRUE(paths_equal(u"C:\\Games\\Velmo\\uninstall.exe", u"C:/Games//Velmo/./uninstall.exe"));
-  EXPECT_FALSE(paths_equal(u"C:\\Games\\Velmo", u"C:\\Games\\velmo"));
-  EXPECT_TRUE(path_starts_with(u"C:\\Games\\Velmo\\uninstall.exe", u"C:\\Games\\Velmo"));
-  EXPECT_TRUE(path_starts_with(u"C:\\Games\\Velmo\\a\\b.exe", u"C:\\Games\\Velmo\\"));
-  EXPECT_FALSE(path_starts_with(u"C:\\Games\\Velmo2\\uninstall.exe", u"C:\\Games\\Velmo"));
-  EXPECT_FALSE(path_starts_with(u"C:\\Games", u"C:\\Games\\Velmo"));
-  EXPECT_FALSE(path_starts_with(u"D:\\Games\\Velmo\\x", u"C:\\Games\\Velmo"));
-  // An empty or relative base must not match an absolute path.
-  EXPECT_FALSE(path_starts_with(u"C:\\Games\\Velmo\\x", u""));
-  EXPECT_FALSE(path_starts_with(u"C:\\Games\\Velmo\\x", u"Velmo"));
+bool same_bytes(std::u16string_view a, std::u16string_view b) { return a == b; }
+
+TEST(Paths, EqualityComparesComponentsByTheGivenNameComparison) {
+  struct Case {
+    std::u16string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"C:\\Games\\Velmo\\uninstall.exe", u"C:/Games//Velmo/./uninstall.exe", true},
+      {u"C:\\Games\\Velmo\\uninstall.exe", u"c:\\games\\velmo\\UNINSTALL.EXE", true},
+      {u"C:\\Games\\Velmo\\", u"C:\\Games\\Velmo", true},
+      {u"C:\\Games\\Velmo", u"C:\\Games\\Velmo2", false},
+      {u"C:\\Games\\Velmo", u"C:\\Games", false},
+      {u"C:\\Games", u"D:\\Games", false},
+      {u"C:\\Games", u"C:Games", false},
+      {u"\\\\Server\\Share\\x", u"//server/SHARE/X", true},
+      {u"\\\\server\\share\\x", u"\\\\server\\other\\x", false},
+      {u"\\\\server\\share\\x", u"\\\\serv\\ershare\\x", false},
+      {u"\\\\?\\C:\\Velmo", u"\\\\?\\c:\\VELMO", true},
+      {u"\\\\?\\C:\\a/b", u"\\\\?\\C:\\a\\b", false},  // "/" is part of a name there
+      {u"\\\\?\\C:\\Velmo", u"C:\\Velmo", false},
+      {u"", u"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a.begin(), c.a.end()) + " | " + std::string(c.b.begin(), c.b.end()));
+    EXPECT_EQ(paths_equal(c.a, c.b, same_name_ascii), c.equal);
+    EXPECT_EQ(paths_equal(c.b, c.a, same_name_ascii), c.equal);
+  }
+  // Letter case is the comparison's alone, the prefix's included.
+  EXPECT_TRUE(paths_equal(u"C:\\Velmo", u"C:/Velmo", same_bytes));
+  EXPECT_FALSE(paths_equal(u"C:\\Velmo", u"C:\\velmo", same_bytes));
+  EXPECT_FALSE(paths_equal(u"C:\\Velmo", u"c:\\Velmo", same_bytes));
+}
+
+TEST(Paths, PrefixTestComparesComponentsByTheGivenNameComparison) {
+  struct Case {
+    std::u16string_view path, base;
+    bool inside;
+  };
+  const Case cases[] = {
+      {u"C:\\Games\\Velmo\\uninstall.exe", u"C:\\Games\\Velmo", true},
+      {u"c:\\games\\velmo\\uninstall.exe", u"C:\\Games\\Velmo", true},
+      {u"C:/Games/Velmo/a/b.exe", u"C:\\Games\\Velmo\\", true},
+      {u"C:\\Games\\Velmo", u"C:\\GAMES\\VELMO", true},
+      {u"\\\\SERVER\\share\\Velmo\\x", u"//server/share/velmo", true},
+      {u"C:\\Games\\Velmo2\\uninstall.exe", u"C:\\Games\\Velmo", false},
+      {u"C:\\Games", u"C:\\Games\\Velmo", false},
+      {u"D:\\Games\\Velmo\\x", u"C:\\Games\\Velmo", false},
+      // An empty or relative base must not match an absolute path.
+      {u"C:\\Games\\Velmo\\x", u"", false},
+      {u"C:\\Games\\Velmo\\x", u"Velmo", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()) + " | " +
+                 std::string(c.base.begin(), c.base.end()));
+    EXPECT_EQ(path_starts_with(c.path, c.base, same_name_ascii), c.inside);
+  }
 }
 
 TEST(Paths, Join) {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/constants.hpp"
@@ -27,6 +28,7 @@
 #include "platform/handles_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/letter_case.hpp"
 #include "win/support/test_server.hpp"
 #include "win/support/zip_writer.hpp"
 
@@ -371,10 +373,10 @@ TEST_F(Install, FolderThatCantBeCreatedEndsAtTheFirstStep) {
   write_file(root_ / L"a-file", "x");
   const fs::path dir = root_ / L"a-file" / L"Velmo";
   const RunEnd end = install(dir);
-  EXPECT_EQ(end.outcome.state, JobOutcome::State::Failed);
-  EXPECT_TRUE(end.outcome.message.starts_with("Couldn't create " + path_text(dir) + ": "))
-      << end.outcome.message;
-  EXPECT_NE(end.outcome.message.find("(os error "), std::string::npos);
+  // The system's own message for the file in the way, and its code (Windows: "Cannot
+  // create a file when that file already exists.", Wine: "File already exists.").
+  EXPECT_EQ(end.outcome, JobOutcome::failed("Couldn't create " + path_text(dir) + ": " +
+                                            os_error_text(ERROR_ALREADY_EXISTS)));
   EXPECT_EQ(end.last.step, "Creating folder");
   EXPECT_FLOAT_EQ(end.last.progress, 0.04f);
 }
@@ -433,6 +435,27 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The link that velmo-run.exe writes into this prefix's own Start menu; true when
+// it was there.
+bool remove_prefix_start_menu_link() {
+  const auto roaming = known_folder_path(KnownFolder::RoamingAppData);
+  if (!roaming) return false;
+  const fs::path link =
+      *roaming / L"Microsoft" / L"Windows" / L"Start Menu" / L"Programs" / L"Velmo.lnk";
+  return DeleteFileW(link.c_str()) != FALSE;
+}
+
+// The identity of a file: the same until the file is deleted or replaced.
+std::optional<std::pair<DWORD, std::uint64_t>> file_id(const fs::path& path) {
+  unique_file file(CreateFileW(path.c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 TEST_F(Install, VelmoRunReportsStepsAndOutcome) {
   const fs::path runner = binary_dir() / L"velmo-run.exe";
   ASSERT_TRUE(fs::exists(runner)) << path_text(runner);
@@ -449,13 +472,7 @@ TEST_F(Install, VelmoRunReportsStepsAndOutcome) {
   EXPECT_EQ(lines.back(), "outcome Succeeded");
   EXPECT_TRUE(fs::exists(dir_ / L"kovrun.exe"));
   EXPECT_EQ(read_file(dir_ / L"uninstall.exe"), read_file(runner));
-  if (auto roaming = known_folder_path(KnownFolder::RoamingAppData)) {
-    const fs::path link =
-        *roaming / L"Microsoft" / L"Windows" / L"Start Menu" / L"Programs" / L"Velmo.lnk";
-    EXPECT_TRUE(fs::exists(link));
-    std::error_code ec;
-    fs::remove(link, ec);
-  }
+  EXPECT_TRUE(remove_prefix_start_menu_link());
 
   write_file(root_ / L"a-file", "x");
   const fs::path bad = root_ / L"a-file" / L"Velmo";
@@ -467,6 +484,26 @@ TEST_F(Install, VelmoRunReportsStepsAndOutcome) {
       << failed.out;
 
   EXPECT_EQ(run_and_capture(runner, L"install").exit_code, 2u);
+}
+
+// An install into the folder of the running uninstall.exe, started through its path
+// in another letter case: Windows compares paths ignoring case, so the program
+// already is the uninstaller and nothing is copied.
+TEST_F(Install, RunningUninstallerStartedInOtherLetterCaseIsNotCopied) {
+  const fs::path runner = binary_dir() / L"velmo-run.exe";
+  const fs::path uninstaller = dir_ / L"uninstall.exe";
+  fs::create_directories(dir_);
+  ASSERT_TRUE(CopyFileW(runner.c_str(), uninstaller.c_str(), FALSE));
+  const auto before = file_id(uninstaller);
+  ASSERT_TRUE(before.has_value());
+
+  const Captured run =
+      run_and_capture(test::in_lower_case(uninstaller), L"install \"" + dir_.wstring() + L"\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out;
+  EXPECT_NE(run.out.find("step 0.740 Adding the uninstaller\n"), std::string::npos) << run.out;
+  EXPECT_EQ(file_id(uninstaller), before);  // never deleted, never written
+  EXPECT_EQ(read_file(uninstaller), read_file(runner));
+  EXPECT_TRUE(remove_prefix_start_menu_link());
 }
 
 }  // namespace

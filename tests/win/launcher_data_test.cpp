@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 using test::ZipEntry;
 
 constexpr std::string_view SKIP = "VELMO installer: game package skipped: ";
+// The system's own message and code for a file in the way of a folder, wherever it
+// stands in the chain (Windows: "Cannot create a file when that file already
+// exists. (os error 183)"; Wine words it "File already exists.").
+std::string file_in_the_way() { return ": " + os_error_text(ERROR_ALREADY_EXISTS); }
 
 // A game package of exactly SIZE bytes; the marker is left out on request.
 std::string game_zip_of_size(std::size_t size, bool with_marker = true) {
@@ -157,6 +161,13 @@ TEST_F(GamePackage, NoTarAnywhere) {
   EXPECT_FALSE(fs::exists(settings()));
 }
 
+TEST_F(GamePackage, VersionsFolderThatCantBeCreated) {
+  ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
+  test::write_file(versions(), "a file in the folder's place");
+  expect_skip(run(), "Couldn't create " + path_text(versions()) + file_in_the_way());
+  EXPECT_FALSE(fs::exists(settings()));
+}
+
 TEST_F(GamePackage, PackageWithoutTheMarker) {
   ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576, false)));
   expect_skip(run(), "The game package didn't contain velmo-1.0.1/.");
@@ -203,12 +214,23 @@ TEST(LauncherData, FolderIsCreatedOrReported) {
   EXPECT_TRUE(fs::is_directory(*dir));
   EXPECT_TRUE(launcher_data_dir(roaming.roaming_lookup()));  // already there
 
-  // A file where a parent folder should be.
-  test::write_file(roaming.path() / L"file", "x");
-  auto blocked = launcher_data_dir([&](KnownFolder) { return std::optional(roaming.path() / L"file"); });
-  ASSERT_FALSE(blocked);
-  EXPECT_TRUE(blocked.error().starts_with("Couldn't create " + path_text(roaming.path() / L"file" / L"kovrun") + ": "))
-      << blocked.error();
+  const fs::path file = roaming.path() / L"file";
+  test::write_file(file, "x");
+  const struct {
+    const char* name;
+    fs::path roaming;
+  } cases[] = {
+      {"a file named kovrun", file.parent_path() / L"holder"},
+      {"a file where the roaming folder should be", file},
+  };
+  test::write_file(roaming.path() / L"holder" / L"kovrun", "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto blocked = launcher_data_dir([&](KnownFolder) { return std::optional(c.roaming); });
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error(),
+              "Couldn't create " + path_text(c.roaming / L"kovrun") + file_in_the_way());
+  }
 }
 
 TEST(LauncherData, SettingsKeepOtherMembers) {
@@ -232,7 +254,7 @@ TEST(LauncherData, SettingsKeepOtherMembers) {
   EXPECT_EQ(files, 0u);
 }
 
-TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
+TEST(LauncherData, UnpackPassesPathsWithSpacesWhole) {
   test::ScopedPath path(test::path_with_test_tools());
   test::PrivateFolder folder(L"velmo-h4 unpack");
   const fs::path zip = folder.path() / L"a b" / L"pack age.zip";
@@ -247,14 +269,27 @@ TEST(LauncherData, UnpackPassesPathsWithSpacesWholeAndTarKeepsInsideTheTarget) {
   EXPECT_EQ(test::read_file(target / L"dir" / L"stored.txt"), "stored");
   EXPECT_EQ(test::read_file(target / L"dir" / L"deflated.txt"), std::string(5000, 'z'));
   EXPECT_TRUE(fs::exists(zip));  // the caller removes it
+}
 
-  // An entry that would leave the target fails the whole unpack.
-  test::write_file(zip, test::make_zip({{"ok.txt", "x"}, {"../escaped.txt", "x"}}));
-  code = unpack_zip(zip, target);
-  ASSERT_TRUE(code) << code.error();
-  EXPECT_NE(*code, 0u);
-  EXPECT_FALSE(fs::exists(folder.path() / L"escaped.txt"));
-  EXPECT_FALSE(fs::exists(target / L"ok.txt"));
+// The unpack doesn't judge tar's exit code: it gives it as it is, all 32 bits, and
+// leaves the zip to the caller.
+TEST(LauncherData, UnpackGivesTarsExitCodeAsItIs) {
+  test::ScopedPath path(test::path_with_test_tools());
+  test::PrivateFolder folder(L"velmo-h4-unpack-exit");
+  const fs::path zip = folder.path() / L"pack.zip";
+  test::write_file(zip, test::make_zip({{"ok.txt", "x"}}));
+  const struct {
+    const wchar_t* exit;  // what the test tar exits with
+    std::uint32_t code;
+  } cases[] = {{L"1", 1}, {L"2", 2}, {L"-1", 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    test::ScopedEnvironment fail_tar(L"VELMO_TEST_TAR_EXIT", c.exit);
+    const auto code = unpack_zip(zip, folder.path());
+    ASSERT_TRUE(code) << code.error();
+    EXPECT_EQ(*code, c.code);
+    EXPECT_TRUE(fs::exists(zip));
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/handles_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/letter_case.hpp"
 #include "win/support/test_server.hpp"
 
 namespace velmo {
@@ -36,6 +37,15 @@ void write_file(const fs::path& path, std::string_view bytes = "x") {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// Sets the read-only attribute, as "attrib +r" does. Wine keeps it on files only:
+// there a folder's is dropped, and a folder never refuses removal.
+void make_read_only(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << path_text(path);
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+      << path_text(path);
 }
 
 std::vector<std::wstring> names_in(const fs::path& dir) {
@@ -241,6 +251,18 @@ TEST_F(Uninstall, FolderNameDecidesBetweenEmptyingAndTheLauncherAlone) {
   }
 }
 
+// Users and tools (sync clients, backup restores) leave read-only attributes
+// behind; the removal clears them, as Windows' own removal tools do.
+TEST_F(Uninstall, ReadOnlyFilesAndFoldersAreRemovedToo) {
+  make_install(dir_);
+  for (const wchar_t* name : {L"version.txt", L"logs\\deep\\today.log", L"logs\\deep", L"logs"}) {
+    make_read_only(dir_ / name);
+  }
+  ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
+  expect_succeeded(run(false));
+  EXPECT_TRUE(names_in(dir_).empty());
+}
+
 TEST_F(Uninstall, RegisteredFolderThatIsGoneStillSucceeds) {
   write_file(start_link_);
   register_location((root_ / L"gone" / L"Velmo").wstring());
@@ -276,23 +298,32 @@ TEST_F(Uninstall, EmptyOrRelativeLocationNeverTouchesTheCurrentFolder) {
   EXPECT_EQ(names_in(cwd / L"Velmo"), (std::vector<std::wstring>{L"keep.txt", L"kovrun.exe"}));
 }
 
+// A read-only file in use keeps its attribute: it is put back when the removal
+// fails.
 TEST_F(Uninstall, FileInUseEndsTheRunWithItsPath) {
-  make_install(dir_);
-  const fs::path busy = dir_ / L"version.txt";
-  ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-  unique_file open(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(open);
-  const RunEnd end = run(false);
-  open.reset();
-  EXPECT_EQ(end.outcome,
-            JobOutcome::failed("Couldn't remove " + path_text(busy) + ". Is Velmo still running?"));
-  EXPECT_EQ(end.last.step, "Removing files");
-  EXPECT_FLOAT_EQ(end.last.progress, 0.75f);
-  EXPECT_TRUE(fs::exists(busy));
-  EXPECT_FALSE(fs::exists(start_link_));
-  EXPECT_FALSE(registered_install_dir().has_value());
-  EXPECT_FALSE(end.record.has_value());
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "plain");
+    make_install(dir_);
+    const fs::path busy = dir_ / L"version.txt";
+    if (read_only) make_read_only(busy);
+    ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
+    unique_file open(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+    const RunEnd end = run(false);
+    open.reset();
+    EXPECT_EQ(end.outcome, JobOutcome::failed("Couldn't remove " + path_text(busy) +
+                                              ". Is Velmo still running?"));
+    EXPECT_EQ(end.last.step, "Removing files");
+    EXPECT_FLOAT_EQ(end.last.progress, 0.75f);
+    EXPECT_TRUE(fs::exists(busy));
+    EXPECT_EQ(GetFileAttributesW(busy.c_str()) & FILE_ATTRIBUTE_READONLY,
+              read_only ? DWORD{FILE_ATTRIBUTE_READONLY} : 0u);
+    EXPECT_FALSE(fs::exists(start_link_));
+    EXPECT_FALSE(registered_install_dir().has_value());
+    EXPECT_FALSE(end.record.has_value());
+    SetFileAttributesW(busy.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // ---- links inside the folder ------------------------------------------------------------
@@ -302,33 +333,41 @@ TEST_F(Uninstall, FileInUseEndsTheRunWithItsPath) {
 // can't remove a host symbolic link as a link; there the run stops at the link,
 // naming it, and still nothing behind the link is touched.
 TEST_F(Uninstall, LinksAreRemovedAsLinksAndTheirTargetsStay) {
-  write_file(root_ / L"outside" / L"world.dat", "precious");
-  const fs::path top_link = dir_ / L"saves";
-  const fs::path inner_link = dir_ / L"logs" / L"saves";
-  for (const fs::path& link : {top_link, inner_link}) {
-    SCOPED_TRACE(path_text(link));
+  // The file behind the links is read-only: nothing reaches it, its attribute
+  // included. (Wine shows a host link to a file as the file itself, and keeps no
+  // read-only attribute on a link to a folder, so a read-only link can't be made
+  // here.)
+  const fs::path world = root_ / L"outside" / L"world.dat";
+  write_file(world, "precious");
+  make_read_only(world);
+  const struct {
+    fs::path link;
+    const wchar_t* target;  // ln takes host paths
+    fs::path named;         // the entry a failure names
+  } cases[] = {
+      {dir_ / L"saves", L"../outside", dir_ / L"saves"},
+      {dir_ / L"logs" / L"saves", L"../../outside", dir_ / L"logs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(path_text(c.link));
     make_install(dir_);
     register_location(dir_.wstring());
-    const std::wstring up = link.parent_path() == dir_ ? L"..\\outside" : L"..\\..\\outside";
-    // ln takes host paths.
-    std::wstring target = up;
-    std::replace(target.begin(), target.end(), L'\\', L'/');
-    ASSERT_TRUE(make_host_link(link, target));
-    ASSERT_TRUE(fs::exists(link / L"world.dat"));
+    ASSERT_TRUE(make_host_link(c.link, c.target));
+    ASSERT_TRUE(fs::exists(c.link / L"world.dat"));
 
     const RunEnd end = run(false);
     if (end.outcome.state == JobOutcome::State::Succeeded) {
       EXPECT_TRUE(names_in(dir_).empty());
     } else {
-      const fs::path named = link.parent_path() == dir_ ? link : dir_ / L"logs";
       EXPECT_EQ(end.outcome.message,
-                "Couldn't remove " + path_text(named) + ". Is Velmo still running?");
+                "Couldn't remove " + path_text(c.named) + ". Is Velmo still running?");
     }
-    std::ifstream in(root_ / L"outside" / L"world.dat");
+    std::ifstream in(world);
     std::string content;
     in >> content;
     EXPECT_EQ(content, "precious");
-    remove_on_host(link);
+    EXPECT_NE(GetFileAttributesW(world.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    remove_on_host(c.link);
   }
 }
 
@@ -349,6 +388,14 @@ class UninstallLauncherData : public Uninstall {
     make_install(dir_);
     register_location(dir_.wstring());
   }
+  void expect_all_but_minecraft_removed() {
+    EXPECT_EQ(names_in(roaming_data_), (std::vector<std::wstring>{L"minecraft"}));
+    EXPECT_TRUE(fs::exists(roaming_data_ / L"minecraft" / L"saves" / L"world" / L"level.dat"));
+    EXPECT_FALSE(fs::exists(local_data_));
+    EXPECT_TRUE(fs::exists(root_ / L"roaming" / L"other" / L"keep.txt"));
+    EXPECT_TRUE(names_in(dir_).empty());
+  }
+
   fs::path roaming_data_, local_data_;
 };
 
@@ -361,11 +408,20 @@ TEST_F(UninstallLauncherData, OffLeavesItAll) {
 
 TEST_F(UninstallLauncherData, OnRemovesAllButTheMinecraftFolder) {
   expect_succeeded(run(true), STEPS_WITH_DATA);
-  EXPECT_EQ(names_in(roaming_data_), (std::vector<std::wstring>{L"minecraft"}));
-  EXPECT_TRUE(fs::exists(roaming_data_ / L"minecraft" / L"saves" / L"world" / L"level.dat"));
-  EXPECT_FALSE(fs::exists(local_data_));
-  EXPECT_TRUE(fs::exists(root_ / L"roaming" / L"other" / L"keep.txt"));
-  EXPECT_TRUE(names_in(dir_).empty());
+  expect_all_but_minecraft_removed();
+}
+
+// Read-only entries, files and folders alike, go too: the game build's marker and
+// settings.json, their folders, and the local folder itself.
+TEST_F(UninstallLauncherData, ReadOnlyEntriesAreRemovedToo) {
+  const fs::path build = roaming_data_ / L"versions" / L"velmo-1.0.1";
+  for (const fs::path& path : {roaming_data_ / L"settings.json", build / L".installed", build,
+                               roaming_data_ / L"versions", local_data_ / L"cache" / L"blob",
+                               local_data_ / L"cache", local_data_}) {
+    make_read_only(path);
+  }
+  expect_succeeded(run(true), STEPS_WITH_DATA);
+  expect_all_but_minecraft_removed();
 }
 
 TEST_F(UninstallLauncherData, MissingFoldersAreFine) {
@@ -396,19 +452,21 @@ TEST_F(UninstallLauncherData, FailureEndsTheRunBeforeTheFiles) {
 class UninstallProcess : public Uninstall {
  protected:
   // Copies velmo-run.exe to `dir`\uninstall.exe, runs "uninstall" there and
-  // gives its exit code.
-  DWORD run_copy_in(const fs::path& dir) {
+  // gives its exit code. With `lower_case`, the copy is started through its path
+  // in lower case.
+  DWORD run_copy_in(const fs::path& dir, bool lower_case = false) {
     // The build tree: the served folder is its test-server\vels.
     const fs::path runner =
         test::served_dir().parent_path().parent_path() / L"velmo-run.exe";
     const fs::path copy = dir / L"uninstall.exe";
     fs::create_directories(dir);
     EXPECT_TRUE(CopyFileW(runner.c_str(), copy.c_str(), FALSE)) << path_text(runner);
-    std::wstring line = L"\"" + copy.wstring() + L"\" uninstall";
+    const fs::path start = lower_case ? test::in_lower_case(copy) : copy;
+    std::wstring line = L"\"" + start.wstring() + L"\" uninstall";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(start.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         root_.c_str(), &startup, &info)) {
       ADD_FAILURE() << last_os_error_text();
       return 99;
@@ -429,16 +487,22 @@ class UninstallProcess : public Uninstall {
   }
 };
 
+// Also when started through its path in another letter case (typed so, or held so
+// by a shortcut or a script): Windows compares paths ignoring case, so the program
+// is still the folder's uninstall.exe, and lies inside the registered folder.
 TEST_F(UninstallProcess, FromInsideTheRegisteredFolderEverythingGoes) {
-  make_install(dir_);
-  ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-  EXPECT_EQ(run_copy_in(dir_), 0u);
-  // Right after the run only the program is left; the delayed cmd then removes it
-  // and the folder.
-  EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
-  EXPECT_FALSE(registered_install_dir().has_value());
-  EXPECT_TRUE(wait_until_gone(dir_ / L"uninstall.exe"));
-  EXPECT_TRUE(wait_until_gone(dir_));
+  for (const bool lower_case : {false, true}) {
+    SCOPED_TRACE(lower_case ? "started in lower case" : "started as installed");
+    make_install(dir_);
+    ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
+    EXPECT_EQ(run_copy_in(dir_, lower_case), 0u);
+    // Right after the run only the program is left; the delayed cmd then removes it
+    // and the folder.
+    EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
+    EXPECT_FALSE(registered_install_dir().has_value());
+    EXPECT_TRUE(wait_until_gone(dir_ / L"uninstall.exe"));
+    EXPECT_TRUE(wait_until_gone(dir_));
+  }
 }
 
 TEST_F(UninstallProcess, FromAFolderOfAnotherNameOnlyTheLauncherGoes) {
