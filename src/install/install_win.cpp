@@ -13,6 +13,7 @@
 #include "install/download.hpp"
 #include "install/launcher_data.hpp"
 #include "install/minecraft.hpp"
+#include "install/remove_tree.hpp"
 #include "install/shortcuts.hpp"
 #include "install/uninstall_entry.hpp"
 #include "platform/files_win.hpp"
@@ -64,11 +65,11 @@ Result<std::uint64_t> fetch_launcher(const fs::path& dir, const JobHandle& job) 
   if (!bytes) return fail(bytes.error());
 
   if (!launcher_looks_valid(*bytes, first_two_bytes(part))) {
-    DeleteFileW(part.c_str());
+    (void)remove_file(part);
     return fail(std::string(LAUNCHER_REFUSED));
   }
 
-  if (path_exists(launcher) && !DeleteFileW(launcher.c_str())) {
+  if (path_exists(launcher) && !remove_file(launcher)) {
     return fail(std::string(PRODUCT_NAME) + " seems to be running. Close it and try again.");
   }
   if (!MoveFileExW(part.c_str(), launcher.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -84,7 +85,7 @@ Status add_uninstaller(const fs::path& dir) {
   if (!exe) return fail(exe.error());
   const fs::path uninstaller = dir / to_wide(UNINSTALLER_EXE);
   if (same_path(*exe, uninstaller)) return {};
-  DeleteFileW(uninstaller.c_str());
+  (void)remove_file(uninstaller);  // usually there is none
   if (!CopyFileW(exe->c_str(), uninstaller.c_str(), FALSE)) {
     return fail("Couldn't add the uninstaller: " + last_os_error_text());
   }

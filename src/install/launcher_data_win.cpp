@@ -15,6 +15,7 @@
 
 #include "install/constants.hpp"
 #include "install/download.hpp"
+#include "install/remove_tree.hpp"
 #include "install/settings_json.hpp"
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
@@ -104,7 +105,7 @@ Status update_launcher_settings(const fs::path& versions_dir, const fs::path& mi
   if (written && !MoveFileExW(staged.c_str(), settings.c_str(), MOVEFILE_REPLACE_EXISTING))
     written = fail(last_os_error_text());
   if (!written) {
-    DeleteFileW(staged.c_str());
+    (void)remove_file(staged);
     return fail("Couldn't write " + path_text(settings) + ": " + written.error());
   }
   return {};
@@ -120,8 +121,8 @@ struct TemporaryFiles {
   fs::path part;
   fs::path zip;
   ~TemporaryFiles() {
-    DeleteFileW(part.c_str());
-    DeleteFileW(zip.c_str());
+    (void)remove_file(part);
+    (void)remove_file(zip);
   }
 };
 
@@ -145,7 +146,7 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
 
   const std::uintmax_t size = fs::file_size(temp.part, ec);
   if (ec || size < MIN_GAME_DOWNLOAD_BYTES) {
-    DeleteFileW(temp.part.c_str());
+    (void)remove_file(temp.part);
     return fail("The game download is too small; check GAME_URL on the server.");
   }
   if (!MoveFileExW(temp.part.c_str(), temp.zip.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -157,7 +158,7 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
 
   const Result<std::uint32_t> code = unpack_zip(temp.zip, versions);
   if (!code) return fail("Couldn't unpack the game files (is tar missing?): " + code.error());
-  DeleteFileW(temp.zip.c_str());
+  (void)remove_file(temp.zip);
   if (*code != 0) return fail("Couldn't unpack the game files.");
 
   if (!fs::is_regular_file(marker, ec))

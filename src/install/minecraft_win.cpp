@@ -6,6 +6,7 @@
 
 #include "install/download.hpp"
 #include "install/launcher_data.hpp"
+#include "install/remove_tree.hpp"
 #include "install/minecraft.hpp"
 #include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
@@ -31,8 +32,8 @@ struct TemporaryFiles {
   fs::path zip;
   fs::path part;
   ~TemporaryFiles() {
-    if (!part.empty()) DeleteFileW(part.c_str());
-    DeleteFileW(zip.c_str());
+    if (!part.empty()) (void)remove_file(part);
+    (void)remove_file(zip);
   }
 };
 
@@ -94,14 +95,14 @@ Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
       return fail(got.error());
     set_step(job, slice.hi, label);
     if (Status appended = append_part(temp.part, zip.get()); !appended) return appended;
-    DeleteFileW(temp.part.c_str());
+    (void)remove_file(temp.part);
   }
   zip.reset();
 
   set_step(job, 0.955f, "Unpacking Minecraft files");
   const Result<std::uint32_t> code = unpack_zip(temp.zip, *data_dir);
   if (!code) return fail("Couldn't unpack the Minecraft files (is tar missing?): " + code.error());
-  DeleteFileW(temp.zip.c_str());
+  (void)remove_file(temp.zip);
   if (*code != 0) return fail("Couldn't unpack the Minecraft files.");
 
   if (!fs::is_regular_file(jar, ec))

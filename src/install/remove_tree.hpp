@@ -21,6 +21,11 @@ struct FolderEntry {
 // listed gives nothing; an error part-way ends the list where it stopped.
 std::vector<FolderEntry> list_folder(const std::filesystem::path& dir);
 
+// Deletes the file or link `path` (a link as a link, of either kind), read-only or
+// not; a read-only one whose removal fails keeps its attribute. A folder is
+// refused. The error is the system's text.
+Status remove_file(const std::filesystem::path& path);
+
 // Removes `path` whatever it is: a file is deleted, a link is removed as a link, a
 // folder is removed with everything in it. Stops at the first failure with the
 // system's error text; what was removed before stays removed.

@@ -30,23 +30,29 @@ bool set_attributes(HANDLE entry, DWORD attributes) {
   return SetFileInformationByHandle(entry, FileBasicInfo, &info, sizeof(info)) != FALSE;
 }
 
+// The entry itself, opened to change its attributes: as a reparse point, so that
+// a link's own attributes change and never its target's. The handle shares
+// everything, deletion included.
+unique_file open_for_attributes(const fs::path& path) {
+  return unique_file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr));
+}
+
 // A file, a link of either kind, or a folder already emptied: one call removes the
 // entry itself. A link to a folder (a junction or a directory symbolic link)
 // carries the folder attribute and goes with RemoveDirectoryW, which removes the
 // link and never its target.
 //
 // Windows refuses to remove a read-only file or folder. The attribute is cleared
-// first, on the entry itself: it is opened as a reparse point, so that a link's
-// own attributes change and never its target's. When the removal still fails, the
-// attribute is put back. The handle shares deletion, and it is closed on return,
-// before anything else is removed.
+// first, on the entry itself; when the removal still fails, it is put back. The
+// handle is closed on return, before anything else is removed.
 Status remove_single(const fs::path& path, DWORD attributes) {
   unique_file entry;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    entry.reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    entry = open_for_attributes(path);
     if (!entry || !set_attributes(entry.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
       return fail(last_os_error_text());
     }
@@ -73,6 +79,14 @@ std::vector<FolderEntry> list_folder(const fs::path& dir) {
     entries.push_back({std::wstring(name), data.dwFileAttributes});
   } while (FindNextFileW(find.get(), &data));
   return entries;
+}
+
+Status remove_file(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
+  // A folder is no file: refused as DeleteFileW refuses it.
+  if (is_folder(attributes) && !is_link(attributes)) return fail(os_error_text(ERROR_ACCESS_DENIED));
+  return remove_single(path, attributes);
 }
 
 Status remove_tree(const fs::path& path) {

@@ -72,7 +72,7 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
 Status remove_install_files(const fs::path& program, const fs::path& dir) {
   const bool program_inside = path_within(program, dir);
   if (!is_product_folder_name(text_of(dir))) {
-    DeleteFileW((dir / to_wide(LAUNCHER_EXE)).c_str());
+    (void)remove_file(dir / to_wide(LAUNCHER_EXE));
     if (program_inside) store_pending_self_delete({program, {}});
     return {};
   }
@@ -96,7 +96,7 @@ Status uninstall_steps(const JobHandle& job, bool delete_launcher_data,
   if (!dir) return fail("Couldn't find the install folder.");
 
   set_step(job, 0.10f, "Removing shortcuts");
-  for (const fs::path& link : shortcut_paths(lookup)) DeleteFileW(link.c_str());
+  for (const fs::path& link : shortcut_paths(lookup)) (void)remove_file(link);
   step_pause();
 
   set_step(job, 0.30f, "Removing registry entry");

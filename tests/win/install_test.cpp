@@ -29,6 +29,7 @@
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 #include "win/support/letter_case.hpp"
+#include "win/support/read_only.hpp"
 #include "win/support/test_server.hpp"
 #include "win/support/zip_writer.hpp"
 
@@ -36,6 +37,8 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::is_read_only;
+using test::make_read_only;
 using test::remove_served_file;
 using test::write_served_file;
 
@@ -296,19 +299,58 @@ TEST_F(Install, LauncherCheckTakesOnlyABigEnoughExecutable) {
   }
 }
 
+// A read-only launcher in use keeps its attribute: it is put back when the removal
+// fails.
 TEST_F(Install, RunningLauncherStopsTheRunAndKeepsTheDownload) {
-  fs::create_directories(dir_);
-  write_file(dir_ / L"kovrun.exe", "old launcher");
-  // A running program's file is open without delete sharing.
-  unique_file running(CreateFileW((dir_ / L"kovrun.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(running);
-  const RunEnd end = install(dir_);
-  running.reset();
-  EXPECT_EQ(end.outcome,
-            JobOutcome::failed("Velmo seems to be running. Close it and try again."));
-  EXPECT_EQ(read_file(dir_ / L"kovrun.exe"), "old launcher");
-  EXPECT_EQ(fs::file_size(dir_ / L"kovrun.exe.part"), LAUNCHER_MIN_BYTES);
+  const fs::path launcher = dir_ / L"kovrun.exe";
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "plain");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::create_directories(dir_);
+    write_file(launcher, "old launcher");
+    if (read_only) make_read_only(launcher);
+    // A running program's file is open without delete sharing.
+    unique_file running(CreateFileW(launcher.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(running);
+    const RunEnd end = install(dir_);
+    running.reset();
+    EXPECT_EQ(end.outcome,
+              JobOutcome::failed("Velmo seems to be running. Close it and try again."));
+    EXPECT_EQ(read_file(launcher), "old launcher");
+    EXPECT_EQ(is_read_only(launcher), read_only);
+    EXPECT_EQ(fs::file_size(dir_ / L"kovrun.exe.part"), LAUNCHER_MIN_BYTES);
+    SetFileAttributesW(launcher.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Users and tools (sync clients, backup restores) leave read-only attributes behind:
+// an old launcher or uninstaller that is read-only is replaced all the same, and
+// the new file takes the attributes of what replaces it. (Windows refuses to copy
+// over a read-only file; Wine copies over it and keeps the attribute, which is
+// what the uninstaller's case shows here.)
+TEST_F(Install, ReadOnlyOldFilesAreReplaced) {
+  const struct {
+    const wchar_t* name;
+    std::string replaced_by;
+  } cases[] = {
+      {L"kovrun.exe", launcher_bytes(LAUNCHER_MIN_BYTES)},
+      {L"uninstall.exe", read_file(*current_exe_path())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(narrow(c.name));
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::create_directories(dir_);
+    const fs::path old = dir_ / c.name;
+    write_file(old, "old");
+    make_read_only(old);
+    expect_succeeded(install(dir_));
+    EXPECT_TRUE(read_file(old) == c.replaced_by);  // a megabyte: not printed
+    EXPECT_FALSE(is_read_only(old));
+    SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST_F(Install, DownloadFailureIsTheDownloadsSentence) {

@@ -26,26 +26,20 @@
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 #include "win/support/letter_case.hpp"
+#include "win/support/read_only.hpp"
 #include "win/support/test_server.hpp"
 
 namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::is_read_only;
+using test::make_read_only;
 
 void write_file(const fs::path& path, std::string_view bytes = "x") {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-// Sets the read-only attribute, as "attrib +r" does. Wine keeps it on files only:
-// there a folder's is dropped, and a folder never refuses removal.
-void make_read_only(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << path_text(path);
-  ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
-      << path_text(path);
 }
 
 std::vector<std::wstring> names_in(const fs::path& dir) {
@@ -252,15 +246,32 @@ TEST_F(Uninstall, FolderNameDecidesBetweenEmptyingAndTheLauncherAlone) {
 }
 
 // Users and tools (sync clients, backup restores) leave read-only attributes
-// behind; the removal clears them, as Windows' own removal tools do.
+// behind; the removal clears them, as Windows' own removal tools do: in a folder
+// that is emptied, the lone launcher of a folder of another name, and the links.
 TEST_F(Uninstall, ReadOnlyFilesAndFoldersAreRemovedToo) {
-  make_install(dir_);
-  for (const wchar_t* name : {L"version.txt", L"logs\\deep\\today.log", L"logs\\deep", L"logs"}) {
-    make_read_only(dir_ / name);
+  const struct {
+    const wchar_t* folder;
+    std::vector<std::wstring> left;
+  } cases[] = {
+      {L"Velmo", {}},
+      {L"Games", {L"logs", L"uninstall.exe", L"version.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(narrow(c.folder));
+    const fs::path dir = root_ / L"cases" / c.folder;
+    make_install(dir);
+    for (const wchar_t* name : {L"kovrun.exe", L"version.txt", L"logs\\deep\\today.log",
+                                L"logs\\deep", L"logs"}) {
+      make_read_only(dir / name);
+    }
+    make_read_only(start_link_);
+    make_read_only(desktop_link_);
+    register_location(dir.wstring());
+    expect_succeeded(run(false));
+    EXPECT_EQ(names_in(dir), c.left);
+    EXPECT_FALSE(fs::exists(start_link_));
+    EXPECT_FALSE(fs::exists(desktop_link_));
   }
-  ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-  expect_succeeded(run(false));
-  EXPECT_TRUE(names_in(dir_).empty());
 }
 
 TEST_F(Uninstall, RegisteredFolderThatIsGoneStillSucceeds) {
@@ -317,8 +328,7 @@ TEST_F(Uninstall, FileInUseEndsTheRunWithItsPath) {
     EXPECT_EQ(end.last.step, "Removing files");
     EXPECT_FLOAT_EQ(end.last.progress, 0.75f);
     EXPECT_TRUE(fs::exists(busy));
-    EXPECT_EQ(GetFileAttributesW(busy.c_str()) & FILE_ATTRIBUTE_READONLY,
-              read_only ? DWORD{FILE_ATTRIBUTE_READONLY} : 0u);
+    EXPECT_EQ(is_read_only(busy), read_only);
     EXPECT_FALSE(fs::exists(start_link_));
     EXPECT_FALSE(registered_install_dir().has_value());
     EXPECT_FALSE(end.record.has_value());
@@ -366,7 +376,7 @@ TEST_F(Uninstall, LinksAreRemovedAsLinksAndTheirTargetsStay) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "precious");
-    EXPECT_NE(GetFileAttributesW(world.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(is_read_only(world));
     remove_on_host(c.link);
   }
 }
