@@ -26,6 +26,10 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& dir);
 // refused. The error is the system's text.
 Status remove_file(const std::filesystem::path& path);
 
+// Clears the read-only attribute of `path` itself (a link's own, never its
+// target's), so that it can be removed later; nothing changes when it has none.
+Status clear_read_only(const std::filesystem::path& path);
+
 // Removes `path` whatever it is: a file is deleted, a link is removed as a link, a
 // folder is removed with everything in it. Stops at the first failure with the
 // system's error text; what was removed before stays removed.

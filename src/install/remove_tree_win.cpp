@@ -41,6 +41,16 @@ unique_file open_for_attributes(const fs::path& path) {
                                  nullptr));
 }
 
+// Clears the read-only attribute on the entry itself; the handle, kept open, can
+// put it back.
+Result<unique_file> without_read_only(const fs::path& path, DWORD attributes) {
+  unique_file entry = open_for_attributes(path);
+  if (!entry || !set_attributes(entry.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    return fail(last_os_error_text());
+  }
+  return entry;
+}
+
 // A file, a link of either kind, or a folder already emptied: one call removes the
 // entry itself. A link to a folder (a junction or a directory symbolic link)
 // carries the folder attribute and goes with RemoveDirectoryW, which removes the
@@ -52,10 +62,9 @@ unique_file open_for_attributes(const fs::path& path) {
 Status remove_single(const fs::path& path, DWORD attributes) {
   unique_file entry;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    entry = open_for_attributes(path);
-    if (!entry || !set_attributes(entry.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      return fail(last_os_error_text());
-    }
+    auto cleared = without_read_only(path, attributes);
+    if (!cleared) return fail(std::move(cleared.error()));
+    entry = std::move(*cleared);
   }
   const BOOL ok = is_folder(attributes) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
   if (ok) return {};
@@ -87,6 +96,16 @@ Status remove_file(const fs::path& path) {
   // A folder is no file: refused as DeleteFileW refuses it.
   if (is_folder(attributes) && !is_link(attributes)) return fail(os_error_text(ERROR_ACCESS_DENIED));
   return remove_single(path, attributes);
+}
+
+Status clear_read_only(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return {};
+  if (auto cleared = without_read_only(path, attributes); !cleared) {
+    return fail(std::move(cleared.error()));
+  }
+  return {};
 }
 
 Status remove_tree(const fs::path& path) {

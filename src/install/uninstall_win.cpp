@@ -84,7 +84,12 @@ Status remove_install_files(const fs::path& program, const fs::path& dir) {
                   " still running?");
     }
   }
-  if (program_inside) store_pending_self_delete({program, dir});
+  if (program_inside) {
+    // The folder goes once it is empty, with a plain rmdir after this program has
+    // ended; a read-only folder would refuse that.
+    (void)clear_read_only(dir);
+    store_pending_self_delete({program, dir});
+  }
   return {};
 }
 

@@ -499,13 +499,26 @@ class UninstallProcess : public Uninstall {
 
 // Also when started through its path in another letter case (typed so, or held so
 // by a shortcut or a script): Windows compares paths ignoring case, so the program
-// is still the folder's uninstall.exe, and lies inside the registered folder.
+// is still the folder's uninstall.exe, and lies inside the registered folder. And
+// also from a read-only folder, which Windows' rmdir refuses to remove (Wine drops
+// a folder's read-only attribute: there that case passes with or without the
+// uninstall's clearing of it).
 TEST_F(UninstallProcess, FromInsideTheRegisteredFolderEverythingGoes) {
-  for (const bool lower_case : {false, true}) {
-    SCOPED_TRACE(lower_case ? "started in lower case" : "started as installed");
+  const struct {
+    const char* name;
+    bool lower_case;
+    bool read_only_folder;
+  } cases[] = {
+      {"started as installed", false, false},
+      {"started in lower case", true, false},
+      {"read-only folder", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     make_install(dir_);
+    if (c.read_only_folder) make_read_only(dir_);
     ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-    EXPECT_EQ(run_copy_in(dir_, lower_case), 0u);
+    EXPECT_EQ(run_copy_in(dir_, c.lower_case), 0u);
     // Right after the run only the program is left; the delayed cmd then removes it
     // and the folder.
     EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
