@@ -50,13 +50,10 @@ struct EnvironmentVariable {
 // more NUL at the end) into its strings.
 std::vector<std::u16string> environment_strings(std::u16string_view block);
 
-// Windows' order of environment names, <0, 0 or >0: ordinal with case ignored,
-// each UTF-16 unit upper-cased by the system's table and compared as a number.
-// Equal names (0) are the same variable.
+// Windows' order of environment names, <0, 0 or >0: ordinal with case ignored
+// (compare_ordinal_ignore_case, text_win.hpp). Equal names (0) are the same
+// variable.
 using CompareNames = int (*)(std::u16string_view, std::u16string_view);
-
-// CompareStringOrdinal with case ignored (self_delete_win.cpp).
-int compare_environment_names(std::u16string_view a, std::u16string_view b);
 
 // The child's environment block: STRINGS without those whose name is in DROP or
 // set by SET, and the SET variables, ordered by name as CreateProcess expects

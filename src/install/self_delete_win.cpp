@@ -25,12 +25,6 @@ std::vector<std::u16string> current_environment() {
 
 }  // namespace
 
-int compare_environment_names(std::u16string_view a, std::u16string_view b) {
-  const int order = CompareStringOrdinal(as_wide(a).data(), static_cast<int>(a.size()),
-                                         as_wide(b).data(), static_cast<int>(b.size()), TRUE);
-  return order == 0 ? a.compare(b) : order - CSTR_EQUAL;
-}
-
 void run_pending_self_delete() {
   const std::optional<SelfDelete> record = take_pending_self_delete();
   if (!record) return;
@@ -38,7 +32,7 @@ void run_pending_self_delete() {
   // replaced, so cmd acts on exactly these files, whatever characters they hold.
   const auto environment =
       self_delete_environment(current_environment(), as_u16(record->exe_path.native()),
-                              as_u16(record->dir_to_remove.native()), compare_environment_names);
+                              as_u16(record->dir_to_remove.native()), compare_ordinal_ignore_case);
   if (!environment) return;
   // Started in the system folder, where cmd finds ping even when the child's
   // environment has no PATH (left out because a path names it).

@@ -29,7 +29,7 @@ std::u16string_view text_of(const fs::path& path) { return as_u16(path.native())
 
 bool has_launcher_folder_name(const fs::path& path) {
   const auto last = last_path_component(text_of(path));
-  return last && same_path_name(*last, LAUNCHER_DATA_FOLDER);
+  return last && equals_ordinal_ignore_case(*last, LAUNCHER_DATA_FOLDER);
 }
 
 Status delete_failed(const fs::path& path, const std::string& error) {
@@ -47,7 +47,7 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && has_launcher_folder_name(data)) {
       for (const FolderEntry& entry : list_folder(data)) {
-        if (same_path_name(as_u16(entry.name), u"minecraft")) continue;
+        if (equals_ordinal_ignore_case(as_u16(entry.name), u"minecraft")) continue;
         const fs::path path = data / entry.name;
         if (auto removed = remove_tree(path, entry.attributes); !removed) {
           return delete_failed(path, removed.error());

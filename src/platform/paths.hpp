@@ -15,7 +15,7 @@ namespace velmo {
 std::vector<std::u16string_view> path_components(std::u16string_view path);
 
 // Whether two names are the same. Windows compares names ordinally, ignoring
-// case: same_path_name (paths_win.hpp) is its own comparison.
+// case: equals_ordinal_ignore_case (text_win.hpp) is its own comparison.
 using SameName = bool (*)(std::u16string_view a, std::u16string_view b);
 
 // Component-by-component equality and prefix test. Names, the parts of a prefix

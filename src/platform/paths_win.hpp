@@ -1,15 +1,11 @@
-// Paths compared as Windows compares them: names ordinally, ignoring case, and
-// "\" and "/" alike.
+// Paths compared as Windows compares them: names ordinally, ignoring case
+// (equals_ordinal_ignore_case), and "\" and "/" alike.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
 namespace velmo {
-
-// Two names the way the system compares file names (CompareStringOrdinal,
-// ignoring case).
-bool same_path_name(std::u16string_view a, std::u16string_view b);
 
 // The same path, component by component.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);

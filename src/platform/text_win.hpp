@@ -32,6 +32,13 @@ inline std::filesystem::path make_path(std::u16string_view text) {
   return std::filesystem::path(to_wide(text));
 }
 
+// Windows' ordinal comparison ignoring case (CompareStringOrdinal): each UTF-16
+// unit upper-cased by the system's table, then compared as a number; <0, 0 or >0,
+// a text before the longer texts it begins. The system compares file names and
+// orders environment names so.
+int compare_ordinal_ignore_case(std::u16string_view a, std::u16string_view b);
+bool equals_ordinal_ignore_case(std::u16string_view a, std::u16string_view b);
+
 // "Message (os error CODE)" for a Windows error code.
 std::string os_error_text(std::uint32_t code);
 std::string last_os_error_text();

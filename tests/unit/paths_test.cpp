@@ -7,8 +7,8 @@
 namespace velmo {
 namespace {
 
-// Stands in here for Windows' comparison of names (same_path_name: ordinal,
-// ignoring case); ASCII letters are all the cases below need.
+// Stands in here for Windows' comparison of names (equals_ordinal_ignore_case:
+// ordinal, ignoring case); ASCII letters are all the cases below need.
 bool same_name_ascii(std::u16string_view a, std::u16string_view b) {
   const auto upper = [](char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;

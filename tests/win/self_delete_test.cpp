@@ -85,36 +85,13 @@ class SelfDeleteWin : public ::testing::Test {
   fs::path old_cwd_;
 };
 
-// The system's order of environment names: case ignored by upper-casing each unit
-// (also beyond ASCII), so '_' sorts after every letter, then compared as numbers.
-TEST(SelfDeleteEnvironment, NamesCompareAsWindowsOrdersThem) {
-  const struct {
-    std::u16string_view a, b;
-    int order;
-  } cases[] = {
-      {u"Path", u"PATH", 0},
-      {u"velmo_self_delete_exe", u"VELMO_SELF_DELETE_EXE", 0},
-      {u"\u00e9", u"\u00c9", 0},   // é, É
-      {u"Path", u"P_X", -1},        // 'A' (0x41) before '_' (0x5F)
-      {u"pa", u"P_", -1},           // 'a' is taken as 'A', never as 0x61
-      {u"VELMO_X", u"velmoa", 1},
-      {u"\u00e9", u"\u00ca", -1},  // é as É (0xC9) before Ê (0xCA)
-      {u"=C:", u"=::", 1},
-      {u"=D:", u"ALLUSERSPROFILE", -1},
-      {u"VELMO", u"VELMO-X", -1},   // a name before the longer names it begins
-      {u"VELMO_SELF_DELETE_DIR", u"VELMO_SELF_DELETE_EXE", -1},
-  };
-  const auto sign = [](int n) { return (n > 0) - (n < 0); };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(narrow(to_wide(c.a)) + " / " + narrow(to_wide(c.b)));
-    EXPECT_EQ(sign(compare_environment_names(c.a, c.b)), c.order);
-    EXPECT_EQ(sign(compare_environment_names(c.b, c.a)), -c.order);
-  }
-  // The whole block, with the two added variables in their places.
+// The child's environment block, ordered as the system orders environment names,
+// with the two added variables in their places.
+TEST(SelfDeleteEnvironment, BlockIsInWindowsOrder) {
   const auto env = self_delete_environment(
       {u"=::=::\\", u"=C:=C:\\x", u"Path=C:\\w", u"P_X=1", u"velmoa=2", u"Velmo_Self_Delete_E=3",
        u"windir=C:\\windows"},
-      u"C:\\V\\u.exe", u"C:\\V", compare_environment_names);
+      u"C:\\V\\u.exe", u"C:\\V", compare_ordinal_ignore_case);
   ASSERT_TRUE(env);
   EXPECT_EQ(environment_strings(*env),
             (std::vector<std::u16string>{u"=::=::\\", u"=C:=C:\\x", u"Path=C:\\w", u"P_X=1",
