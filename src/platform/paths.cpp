@@ -1,5 +1,7 @@
 #include "platform/paths.hpp"
 
+#include "platform/text.hpp"
+
 namespace velmo {
 
 namespace {
@@ -25,7 +27,8 @@ std::size_t prefix_length(std::u16string_view path, bool& verbatim) {
       return k;
     };
     std::size_t end = skip_component(i);
-    if (path.substr(i, end - i) == u"UNC" && end < path.size()) {
+    // "UNC" in any letter case, as the system takes it.
+    if (equals_ascii_ignore_case(path.substr(i, end - i), u"UNC") && end < path.size()) {
       end = skip_component(end + 1);                           // server
       if (end < path.size()) end = skip_component(end + 1);    // share
     }

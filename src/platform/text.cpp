@@ -179,13 +179,26 @@ std::string format_os_error(std::string_view message, std::uint32_t code) {
   return out;
 }
 
-bool equals_ascii_ignore_case(std::string_view a, std::string_view b) {
+namespace {
+
+template <class Char>
+bool ascii_ignore_case_equal(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
   if (a.size() != b.size()) return false;
+  const auto lower = [](Char c) { return (c >= 'A' && c <= 'Z') ? Char(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool equals_ascii_ignore_case(std::string_view a, std::string_view b) {
+  return ascii_ignore_case_equal(a, b);
+}
+
+bool equals_ascii_ignore_case(std::u16string_view a, std::u16string_view b) {
+  return ascii_ignore_case_equal(a, b);
 }
 
 }  // namespace velmo

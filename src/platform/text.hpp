@@ -35,5 +35,6 @@ std::string format_os_error(std::string_view message, std::uint32_t code);
 
 // ASCII-only case-insensitive equality.
 bool equals_ascii_ignore_case(std::string_view a, std::string_view b);
+bool equals_ascii_ignore_case(std::u16string_view a, std::u16string_view b);
 
 }  // namespace velmo

@@ -31,6 +31,9 @@ TEST(FolderName, LastComponentIsTheProductNameInAnyAsciiCase) {
       {u".", false},
       {u"\\\\server\\share", false},
       {u"\\\\server\\share\\Velmo", true},
+      {u"\\\\?\\UNC\\server\\Velmo", false},  // a share, not a folder
+      {u"\\\\?\\unc\\server\\Velmo", false},
+      {u"\\\\?\\unc\\server\\share\\Velmo", true},
       {u"D:\\Games\\Ve\u0301lmo", false},
   };
   for (const auto& c : cases) {

@@ -41,6 +41,8 @@ TEST(Paths, EqualityComparesComponentsByTheGivenNameComparison) {
       {u"\\\\?\\C:\\Velmo", u"\\\\?\\c:\\VELMO", true},
       {u"\\\\?\\C:\\a/b", u"\\\\?\\C:\\a\\b", false},  // "/" is part of a name there
       {u"\\\\?\\C:\\Velmo", u"C:\\Velmo", false},
+      // Windows takes the "UNC" of a "\\?\UNC\" path in any letter case.
+      {u"\\\\?\\UNC\\server\\share\\x", u"\\\\?\\unc\\SERVER\\share\\X", true},
       {u"", u"", true},
   };
   for (const auto& c : cases) {
