@@ -26,6 +26,10 @@ inline constexpr std::string_view LAUNCHER_URL = VELMO_DOWNLOAD_BASE "kovrun.exe
 inline constexpr std::string_view MINECRAFT_LIST_URL = VELMO_DOWNLOAD_BASE "velmo-minecraft.txt";
 inline constexpr std::string_view GAME_PACKAGE_URL = VELMO_DOWNLOAD_BASE "velmo-game.zip";
 
+// The program's identification to the server, its product token and version (the
+// User-Agent header).
+inline constexpr std::string_view USER_AGENT = "velmo-installer/1.0";
+
 // A download, counted from the start of its request to its last body byte.
 inline constexpr std::chrono::seconds DOWNLOAD_TIME_LIMIT{900};
 // 256 KiB, one per download_to_file call.

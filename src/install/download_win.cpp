@@ -15,7 +15,7 @@ namespace velmo {
 Result<HttpResponse> http_get_within(std::string_view url, std::chrono::milliseconds time_limit) {
   if (url.find(PLACEHOLDER_URL_TEXT) != std::string_view::npos)
     return fail(std::string(NO_DOWNLOAD_ADDRESS));
-  auto response = http_client_get(url, time_limit);
+  auto response = http_client_get(url, time_limit, USER_AGENT);
   if (response) return std::move(*response);
   if (response.error().status) return fail(server_answered_sentence(*response.error().status));
   return fail(unreachable_sentence(response.error().text));

@@ -4,8 +4,8 @@
 // returned as a status error, one time limit from the start of the request to
 // the last body byte, the proxy taken from the environment, gzip bodies decoded,
 // and a body that ends before its announced length reported as a read error.
-// Requests carry the client's default headers only: User-Agent HTTP_USER_AGENT,
-// Accept "*/*", Accept-Encoding "gzip".
+// Requests carry the client's default headers only: User-Agent (the caller's
+// identification), Accept "*/*", Accept-Encoding "gzip".
 #pragma once
 
 #include <chrono>
@@ -23,7 +23,6 @@
 namespace velmo {
 
 inline constexpr int HTTP_MAX_REDIRECTS = 10;
-inline constexpr std::string_view HTTP_USER_AGENT = "velmo-installer/1.0";
 
 // The final response: status, headers, and the body as a stream read once.
 // Releasing it releases the connection.
@@ -52,7 +51,9 @@ struct HttpError {
   std::string text;                     // the client's own error text otherwise
 };
 
+// USER_AGENT is the program's identification, sent as the User-Agent header.
 std::expected<HttpResponse, HttpError> http_client_get(std::string_view url,
-                                                       std::chrono::milliseconds time_limit);
+                                                       std::chrono::milliseconds time_limit,
+                                                       std::string_view user_agent);
 
 }  // namespace velmo

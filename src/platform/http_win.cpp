@@ -143,7 +143,8 @@ struct Hop {
   std::string raw_headers;
 };
 
-std::expected<Hop, std::string> send_hop(std::string_view url, Clock::time_point deadline) {
+std::expected<Hop, std::string> send_hop(std::string_view url, Clock::time_point deadline,
+                                         std::string_view user_agent) {
   auto parts = crack_url(url);
   if (!parts) return std::unexpected(parts.error());
 
@@ -152,7 +153,7 @@ std::expected<Hop, std::string> send_hop(std::string_view url, Clock::time_point
   const std::string host_text = narrow(parts->host);
   std::optional<std::string> proxy = proxy_from_environment(environment_value);
   if (proxy && proxy_bypassed(no_proxy_from_environment(environment_value), host_text)) proxy.reset();
-  const std::wstring agent = widen(HTTP_USER_AGENT);
+  const std::wstring agent = widen(user_agent);
   const std::wstring proxy_name = proxy ? widen(*proxy) : std::wstring();
   hop.session.reset(WinHttpOpen(agent.c_str(),
                                 proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
@@ -302,12 +303,13 @@ Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
 // ---- the request with its redirects ---------------------------------------------
 
 std::expected<HttpResponse, HttpError> http_client_get(std::string_view url,
-                                                       std::chrono::milliseconds time_limit) {
+                                                       std::chrono::milliseconds time_limit,
+                                                       std::string_view user_agent) {
   const Clock::time_point deadline = Clock::now() + time_limit;
   std::string current(url);
   if (const auto hash = current.find('#'); hash != std::string::npos) current.resize(hash);
   for (int redirects = 0;; ++redirects) {
-    auto hop = send_hop(current, deadline);
+    auto hop = send_hop(current, deadline, user_agent);
     if (!hop) return std::unexpected(HttpError{std::nullopt, std::move(hop.error())});
     if (is_redirect(hop->status)) {
       if (auto location = find_header(hop->raw_headers, "Location")) {

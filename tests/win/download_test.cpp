@@ -191,15 +191,22 @@ TEST_F(Download, UntrustedCertificateIsRefused) {
   EXPECT_TRUE(r.error().starts_with(UNREACHABLE)) << r.error();
 }
 
+// The identification is the program's, passed to the HTTP client, which sends
+// whatever it is given.
 TEST_F(Download, RequestCarriesOnlyTheClientsDefaultHeaders) {
   auto r = http_get(server_url("/headers"));
   ASSERT_TRUE(r) << r.error();
   const std::string headers = read_body_text(*r).value();
-  EXPECT_NE(headers.find("User-Agent: " + std::string(HTTP_USER_AGENT) + "\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("User-Agent: velmo-installer/1.0\n"), std::string::npos) << headers;
   EXPECT_NE(headers.find("Accept: */*\n"), std::string::npos) << headers;
   EXPECT_NE(headers.find("Accept-Encoding: gzip\n"), std::string::npos) << headers;
   EXPECT_EQ(headers.find("Cookie"), std::string::npos) << headers;
   EXPECT_EQ(headers.find("Referer"), std::string::npos) << headers;
+
+  auto other = http_client_get(server_url("/headers"), std::chrono::seconds(30), "velmo-test/2");
+  ASSERT_TRUE(other) << other.error().text;
+  const std::string other_headers = read_body_text(*other).value();
+  EXPECT_NE(other_headers.find("User-Agent: velmo-test/2\n"), std::string::npos) << other_headers;
 }
 
 TEST_F(Download, HeadersAreLookedUpIgnoringCase) {
