@@ -6,8 +6,8 @@
 
 #include "install/download.hpp"
 #include "install/launcher_data.hpp"
-#include "install/remove_tree.hpp"
 #include "install/minecraft.hpp"
+#include "install/remove_tree.hpp"
 #include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
 #include "platform/http.hpp"

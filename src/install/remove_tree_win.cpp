@@ -94,7 +94,9 @@ Status remove_file(const fs::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
   // A folder is no file: refused as DeleteFileW refuses it.
-  if (is_folder(attributes) && !is_link(attributes)) return fail(os_error_text(ERROR_ACCESS_DENIED));
+  if (is_folder(attributes) && !is_link(attributes)) {
+    return fail(os_error_text(ERROR_ACCESS_DENIED));
+  }
   return remove_single(path, attributes);
 }
 

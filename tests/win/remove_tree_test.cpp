@@ -29,10 +29,10 @@ class RemoveEntry : public ::testing::Test {
     ASSERT_FALSE(ec) << ec.message();
   }
   void TearDown() override {
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
       SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
@@ -40,7 +40,9 @@ class RemoveEntry : public ::testing::Test {
   fs::path file(const wchar_t* name, DWORD attributes = 0) {
     const fs::path path = root_ / name;
     std::ofstream(path) << "content";
-    if (attributes != 0) SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | attributes);
+    if (attributes != 0) {
+      SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | attributes);
+    }
     return path;
   }
 
@@ -75,7 +77,8 @@ TEST_F(RemoveEntry, FileGoesReadOnlyOrNotButAFolderIsRefused) {
 }
 
 TEST_F(RemoveEntry, ReadOnlyAttributeAloneIsCleared) {
-  const fs::path read_only = file(L"read-only.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  const fs::path read_only =
+      file(L"read-only.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   const DWORD attributes = GetFileAttributesW(read_only.c_str());
   ASSERT_TRUE(test::is_read_only(read_only));
   EXPECT_TRUE(clear_read_only(read_only));

@@ -7,8 +7,7 @@
 
 namespace velmo::test {
 
-// Adds the read-only attribute to what PATH names (a link's target, as attrib
-// does); a failure fails the calling test.
+// Adds the read-only attribute to PATH; a failure fails the calling test.
 void make_read_only(const std::filesystem::path& path);
 
 bool is_read_only(const std::filesystem::path& path);
