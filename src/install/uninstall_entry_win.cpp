@@ -51,7 +51,10 @@ Status write_uninstall_entry(const std::filesystem::path& install_dir, std::stri
 
   const std::filesystem::path launcher = install_dir / to_wide(LAUNCHER_EXE);
   const std::filesystem::path uninstaller = install_dir / to_wide(UNINSTALLER_EXE);
-  std::u16string uninstall_string = u"\"" + registry_text(uninstaller) + u"\" --uninstall";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on literal + string here.
+  std::u16string uninstall_string = u"\"";
+  uninstall_string += registry_text(uninstaller);
+  uninstall_string += u"\" --uninstall";
   const auto estimated_kib = static_cast<std::uint32_t>(launcher_bytes >> 10);
 
   const auto write_all = [&]() -> LSTATUS {
