@@ -15,6 +15,7 @@
 #include <string>
 
 #include "install/download.hpp"
+#include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // WinHTTP: one request, read until the end; each block read goes to FILE with
-// one WriteFile, or is discarded when FILE is null. 0 on any failure.
+// one WriteFile, or is discarded when FILE is null. Gives the bytes read, 0 if a
+// write failed.
 std::uint64_t winhttp_loop(const std::wstring& url, HANDLE file) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
@@ -78,14 +80,13 @@ int main(int argc, char** argv) {
   } else if (mode == "winhttp-file" && argc >= 4) {
     // The same kind of file as download_to_file's: created or replaced, no
     // sharing, normal attributes, written through the system's cache.
-    const HANDLE file = CreateFileW(velmo::widen(argv[3]).c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    velmo::unique_file file(CreateFileW(velmo::widen(argv[3]).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
       std::fprintf(stderr, "cannot create %s\n", argv[3]);
       return 1;
     }
-    bytes = winhttp_loop(velmo::widen(url), file);
-    CloseHandle(file);
+    bytes = winhttp_loop(velmo::widen(url), file.get());
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
