@@ -1,8 +1,10 @@
-// Download throughput under Windows: download_to_file against a bare read loop
-// over WinHTTP with the same 256 KiB buffer (the WinInet loop is
-// download_wininet_win.cpp; the two headers do not mix). One mode per run, so
-// that the peak memory printed belongs to that mode alone. Driven by bench/download.
-//   bench_download_win MODE URL [DEST]     MODE: file | winhttp
+// Download throughput under Windows: download_to_file against bare read loops
+// over WinHTTP with the same 256 KiB buffer, one that discards the bytes and one
+// that writes each block it reads into a file opened as download_to_file opens
+// its own (the WinInet loop is download_wininet_win.cpp; the two headers do not
+// mix). One mode per run, so that the peak memory printed belongs to that mode
+// alone. Driven by bench/download.
+//   bench_download_win MODE URL [DEST]     MODE: file | winhttp | winhttp-file
 #include <windows.h>
 #include <psapi.h>
 #include <winhttp.h>
@@ -13,14 +15,17 @@
 #include <string>
 
 #include "install/download.hpp"
+#include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// WinHTTP: one request, read until the end, bytes discarded.
-std::uint64_t winhttp_loop(const std::wstring& url) {
+// WinHTTP: one request, read until the end; each block read goes to FILE with
+// one WriteFile, or is discarded when FILE is null. Gives the bytes read, 0 if a
+// write failed.
+std::uint64_t winhttp_loop(const std::wstring& url, HANDLE file) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
   parts.dwHostNameLength = parts.dwUrlPathLength = static_cast<DWORD>(-1);
@@ -36,8 +41,14 @@ std::uint64_t winhttp_loop(const std::wstring& url) {
       WinHttpReceiveResponse(request, nullptr)) {
     auto buffer = std::make_unique<char[]>(velmo::DOWNLOAD_BUFFER_SIZE);
     DWORD got = 0;
-    while (WinHttpReadData(request, buffer.get(), velmo::DOWNLOAD_BUFFER_SIZE, &got) && got > 0)
+    while (WinHttpReadData(request, buffer.get(), velmo::DOWNLOAD_BUFFER_SIZE, &got) && got > 0) {
+      DWORD wrote = 0;
+      if (file && !(WriteFile(file, buffer.get(), got, &wrote, nullptr) && wrote == got)) {
+        total = 0;
+        break;
+      }
       total += got;
+    }
   }
   WinHttpCloseHandle(request);
   WinHttpCloseHandle(connection);
@@ -49,7 +60,7 @@ std::uint64_t winhttp_loop(const std::wstring& url) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_download_win file|winhttp URL [DEST]\n");
+    std::fprintf(stderr, "usage: bench_download_win file|winhttp|winhttp-file URL [DEST]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -65,7 +76,17 @@ int main(int argc, char** argv) {
     }
     bytes = *r;
   } else if (mode == "winhttp") {
-    bytes = winhttp_loop(velmo::widen(url));
+    bytes = winhttp_loop(velmo::widen(url), nullptr);
+  } else if (mode == "winhttp-file" && argc >= 4) {
+    // The same kind of file as download_to_file's: created or replaced, no
+    // sharing, normal attributes, written through the system's cache.
+    velmo::unique_file file(CreateFileW(velmo::widen(argv[3]).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      std::fprintf(stderr, "cannot create %s\n", argv[3]);
+      return 1;
+    }
+    bytes = winhttp_loop(velmo::widen(url), file.get());
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
