@@ -166,7 +166,8 @@ TEST_F(SelfDeleteWin, DeletesExactlyTheProgramAndItsFolderWhateverTheirNames) {
 
   for (const auto& exe : exes) {
     EXPECT_TRUE(wait_until([&] { return !fs::exists(exe.parent_path()); }, 15s))
-        << path_text(exe.parent_path()) << " still there";
+        << path_text(exe.parent_path()) << " still there, "
+        << (fs::exists(exe) ? "with the program in it" : "without the program");
   }
   for (const auto& d : decoy_files) EXPECT_TRUE(fs::exists(d)) << path_text(d);
   EXPECT_TRUE(fs::exists(root_ / L"velmo-decoy-amp"));
