@@ -30,12 +30,10 @@ Status remove_file(const std::filesystem::path& path);
 // target's), so that it can be removed later; nothing changes when it has none.
 Status clear_read_only(const std::filesystem::path& path);
 
-// Removes `path` whatever it is: a file is deleted, a link is removed as a link, a
-// folder is removed with everything in it. Stops at the first failure with the
-// system's error text; what was removed before stays removed.
-Status remove_tree(const std::filesystem::path& path);
-
-// The same for an entry whose attributes a listing already gave.
+// Removes `path`, whose attributes a listing or GetFileAttributesW gave, whatever
+// it is: a file is deleted, a link is removed as a link, a folder is removed with
+// everything in it. Stops at the first failure with the system's error text; what
+// was removed before stays removed.
 Status remove_tree(const std::filesystem::path& path, unsigned long attributes);
 
 }  // namespace velmo

@@ -110,12 +110,6 @@ Status clear_read_only(const fs::path& path) {
   return {};
 }
 
-Status remove_tree(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
-  return remove_tree(path, attributes);
-}
-
 Status remove_tree(const fs::path& path, unsigned long attributes) {
   if (is_link(attributes) || !is_folder(attributes)) return remove_single(path, attributes);
 
