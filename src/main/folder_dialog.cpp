@@ -1,6 +1,7 @@
 #include "main/folder_dialog.hpp"
 
 #include "platform/paths.hpp"
+#include "platform/text.hpp"
 
 namespace velmo {
 
@@ -38,7 +39,8 @@ std::optional<std::u16string> folder_dialog_parent(std::u16string_view install_d
 }
 
 std::u16string without_verbatim_prefix(std::u16string_view path) {
-  if (path.starts_with(VERBATIM_UNC_PREFIX)) {
+  // "UNC" in any letter case, as the system takes it.
+  if (equals_ascii_ignore_case(path.substr(0, VERBATIM_UNC_PREFIX.size()), VERBATIM_UNC_PREFIX)) {
     return u"\\\\" + std::u16string(path.substr(VERBATIM_UNC_PREFIX.size()));
   }
   if (path.starts_with(VERBATIM_PREFIX)) path.remove_prefix(VERBATIM_PREFIX.size());

@@ -44,6 +44,7 @@ TEST(FolderDialogParent, Table) {
       {u"\\\\?\\C:\\Games/Velmo/", u"\\\\?\\C:\\"},  // "/" is part of a name there
       {u"\\\\?\\UNC\\server\\share\\Velmo\\", u"\\\\?\\UNC\\server\\share\\"},
       {u"\\\\?\\UNC\\server\\share\\", std::nullopt},
+      {u"\\\\?\\unc\\server\\share\\", std::nullopt},
       {u"C:\\Games\\..", std::nullopt},
       {u"Programs\\Velmo\\", u"Programs"},
       {u"Velmo", std::nullopt},
@@ -68,6 +69,7 @@ TEST(FolderDialogParent, VerbatimPrefixRemoved) {
       {u"\\\\?\\C:\\", u"C:\\"},
       {u"\\\\?\\UNC\\server\\share\\", u"\\\\server\\share\\"},
       {u"\\\\?\\UNC\\server\\share\\Games", u"\\\\server\\share\\Games"},
+      {u"\\\\?\\unc\\server\\share\\Games", u"\\\\server\\share\\Games"},
       {u"C:\\Games", u"C:\\Games"},
       {u"\\\\server\\share\\", u"\\\\server\\share\\"},
   };
