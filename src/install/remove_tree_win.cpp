@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 bool is_folder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 // The attributes a program may set (SetFileAttributesW's list).
@@ -75,6 +74,36 @@ Status remove_single(const fs::path& path, DWORD attributes) {
 
 }  // namespace
 
+EntryKind entry_kind(unsigned long attributes, unsigned long reparse_tag) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag))) {
+    return EntryKind::Link;
+  }
+  return is_folder(attributes) ? EntryKind::Folder : EntryKind::File;
+}
+
+Result<EntryAttributes> entry_attributes(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
+  EntryAttributes entry{attributes, 0};
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // The tag comes with the entry's own handle; without it the tag stays 0,
+    // which counts as a link.
+    const unique_file handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                         nullptr));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (handle &&
+        GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof(info)) &&
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      entry.reparse_tag = info.ReparseTag;
+    }
+  }
+  return entry;
+}
+
 std::vector<FolderEntry> list_folder(const fs::path& dir) {
   std::vector<FolderEntry> entries;
   const fs::path pattern = dir / L"*";
@@ -85,19 +114,21 @@ std::vector<FolderEntry> list_folder(const fs::path& dir) {
   do {
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
-    entries.push_back({std::wstring(name), data.dwFileAttributes});
+    // dwReserved0 holds the reparse tag when the entry is a reparse point.
+    const DWORD tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+    entries.push_back({std::wstring(name), {data.dwFileAttributes, tag}});
   } while (FindNextFileW(find.get(), &data));
   return entries;
 }
 
 Status remove_file(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_os_error_text());
+  const Result<EntryAttributes> entry = entry_attributes(path);
+  if (!entry) return fail(entry.error());
   // A folder is no file: refused as DeleteFileW refuses it.
-  if (is_folder(attributes) && !is_link(attributes)) {
+  if (entry_kind(entry->attributes, entry->reparse_tag) == EntryKind::Folder) {
     return fail(os_error_text(ERROR_ACCESS_DENIED));
   }
-  return remove_single(path, attributes);
+  return remove_single(path, entry->attributes);
 }
 
 Status clear_read_only(const fs::path& path) {
@@ -110,8 +141,10 @@ Status clear_read_only(const fs::path& path) {
   return {};
 }
 
-Status remove_tree(const fs::path& path, unsigned long attributes) {
-  if (is_link(attributes) || !is_folder(attributes)) return remove_single(path, attributes);
+Status remove_tree(const fs::path& path, const EntryAttributes& entry) {
+  if (entry_kind(entry.attributes, entry.reparse_tag) != EntryKind::Folder) {
+    return remove_single(path, entry.attributes);
+  }
 
   // Folders are emptied depth first without recursion, so that a deep tree can't
   // run the worker's stack out: a folder is listed when first met, its files and
@@ -123,7 +156,7 @@ Status remove_tree(const fs::path& path, unsigned long attributes) {
     bool listed;
   };
   std::vector<Pending> stack;
-  stack.push_back({path, attributes, false});
+  stack.push_back({path, entry.attributes, false});
   while (!stack.empty()) {
     Pending& top = stack.back();
     if (top.listed) {
@@ -133,11 +166,12 @@ Status remove_tree(const fs::path& path, unsigned long attributes) {
     }
     top.listed = true;
     const fs::path folder = top.folder;  // `top` dies with the pushes below
-    for (const FolderEntry& entry : list_folder(folder)) {
-      fs::path child = folder / entry.name;
-      if (is_folder(entry.attributes) && !is_link(entry.attributes)) {
-        stack.push_back({std::move(child), entry.attributes, false});
-      } else if (auto removed = remove_single(child, entry.attributes); !removed) {
+    for (const FolderEntry& child : list_folder(folder)) {
+      fs::path child_path = folder / child.name;
+      const EntryAttributes& found = child.attributes;
+      if (entry_kind(found.attributes, found.reparse_tag) == EntryKind::Folder) {
+        stack.push_back({std::move(child_path), found.attributes, false});
+      } else if (auto removed = remove_single(child_path, found.attributes); !removed) {
         return removed;
       }
     }

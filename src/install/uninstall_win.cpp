@@ -43,9 +43,9 @@ Status delete_failed(const fs::path& path, const std::string& error) {
 Status remove_launcher_data(const KnownFolderLookup& lookup) {
   if (auto roaming = lookup(KnownFolder::RoamingAppData)) {
     const fs::path data = *roaming / to_wide(LAUNCHER_DATA_FOLDER);
-    const DWORD attributes = GetFileAttributesW(data.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && has_launcher_folder_name(data)) {
+    const Result<EntryAttributes> found = entry_attributes(data);
+    if (found && entry_kind(found->attributes, found->reparse_tag) == EntryKind::Folder &&
+        has_launcher_folder_name(data)) {
       for (const FolderEntry& entry : list_folder(data)) {
         if (equals_ordinal_ignore_case(as_u16(entry.name), u"minecraft")) continue;
         const fs::path path = data / entry.name;
@@ -57,9 +57,9 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
   }
   if (auto local = lookup(KnownFolder::LocalAppData)) {
     const fs::path data = *local / to_wide(LAUNCHER_DATA_FOLDER);
-    const DWORD attributes = GetFileAttributesW(data.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && has_launcher_folder_name(data)) {
-      if (auto removed = remove_tree(data, attributes); !removed) {
+    const Result<EntryAttributes> found = entry_attributes(data);
+    if (found && has_launcher_folder_name(data)) {
+      if (auto removed = remove_tree(data, *found); !removed) {
         return delete_failed(data, removed.error());
       }
     }

@@ -1,6 +1,7 @@
-// The removals of one entry: a file deleted whatever its read-only attribute, and
-// the attribute cleared for a later removal. Wine keeps the attribute on files
-// only and makes no Windows links, so files are what these cases show.
+// The removals of one entry: what an entry counts as, a file deleted whatever its
+// read-only attribute, and the attribute cleared for a later removal. Wine keeps
+// the attribute on files only and makes no Windows links or other reparse points,
+// so files are what the removal cases show.
 #include "install/remove_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,38 @@ class RemoveEntry : public ::testing::Test {
 
   fs::path root_;
 };
+
+TEST(EntryKindTest, OnlyNameSurrogatesAreLinks) {
+  constexpr DWORD folder = FILE_ATTRIBUTE_DIRECTORY;
+  constexpr DWORD reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD file = FILE_ATTRIBUTE_ARCHIVE;
+  constexpr DWORD cloud_file = FILE_ATTRIBUTE_ARCHIVE | 0x00400000;  // recall on data access
+  const struct {
+    const char* name;
+    DWORD attributes;
+    DWORD tag;
+    EntryKind kind;
+  } cases[] = {
+      {"file", file, 0, EntryKind::File},
+      {"folder", folder, 0, EntryKind::Folder},
+      {"junction", folder | reparse, IO_REPARSE_TAG_MOUNT_POINT, EntryKind::Link},
+      {"folder symbolic link", folder | reparse, IO_REPARSE_TAG_SYMLINK, EntryKind::Link},
+      {"file symbolic link", file | reparse, IO_REPARSE_TAG_SYMLINK, EntryKind::Link},
+      {"WSL symbolic link", file | reparse, 0xA000001D, EntryKind::Link},
+      {"cloud placeholder folder", folder | reparse, 0x9000101A, EntryKind::Folder},
+      {"cloud placeholder file", cloud_file | reparse, 0x9000101A, EntryKind::File},
+      {"OneDrive folder", folder | reparse, IO_REPARSE_TAG_ONEDRIVE, EntryKind::Folder},
+      {"deduplicated file", file | reparse, IO_REPARSE_TAG_DEDUP, EntryKind::File},
+      {"app execution alias", file | reparse, IO_REPARSE_TAG_APPEXECLINK, EntryKind::File},
+      {"tag not given: folder", folder | reparse, 0, EntryKind::Link},
+      {"tag not given: file", file | reparse, 0, EntryKind::Link},
+      {"tag without the attribute", folder, IO_REPARSE_TAG_SYMLINK, EntryKind::Folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entry_kind(c.attributes, c.tag), c.kind);
+  }
+}
 
 TEST_F(RemoveEntry, FileGoesReadOnlyOrNotButAFolderIsRefused) {
   const fs::path folder = root_ / L"kovrun.exe";
