@@ -65,12 +65,8 @@ Result<std::filesystem::path> current_exe_path() {
 std::filesystem::path system_folder() { return make_path(windows_folder(GetSystemDirectoryW)); }
 
 Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
-  std::vector<std::u16string> folders;
-  if (auto exe = current_exe_path()) {
-    folders.push_back(std::u16string(as_u16(exe->parent_path().native())));
-  }
-  folders.push_back(windows_folder(GetSystemDirectoryW));
-  folders.push_back(windows_folder(GetWindowsDirectoryW));
+  std::vector<std::u16string> folders = {windows_folder(GetSystemDirectoryW),
+                                         windows_folder(GetWindowsDirectoryW)};
   for (auto& entry : split_path_variable(as_u16(environment_variable(L"PATH").value_or(L"")))) {
     folders.push_back(std::move(entry));
   }

@@ -1,6 +1,7 @@
-// Starting programs: by bare name the way the system finds a program given
-// without a folder (the running program's folder, the system folder, the Windows
-// folder, then PATH; never the current folder), and the running program's path.
+// Starting programs, and the running program's path. A program named by its bare
+// name is looked for in the system folder, the Windows folder, then PATH; never
+// in the running program's folder (at install time the Downloads folder, which
+// holds whatever a web page left there) nor in the current folder.
 #pragma once
 
 #include <cstdint>

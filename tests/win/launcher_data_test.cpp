@@ -159,7 +159,7 @@ TEST_F(GamePackage, TarExitCodeOneRemovesTheZip) {
 TEST_F(GamePackage, NoTarAnywhere) {
   ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
   test::ScopedPath empty(L"");
-  ASSERT_FALSE(find_program(u"tar")) << "a tar.exe lies beside the test or in the system folders";
+  ASSERT_FALSE(find_program(u"tar")) << "a tar.exe lies in the system folders";
   expect_skip(run(), "Couldn't unpack the game files (is tar missing?): program not found");
   EXPECT_FALSE(fs::exists(settings()));
 }
