@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <string_view>
 
 #include "install/job.hpp"
+#include "install/unpack.hpp"
 #include "platform/known_folders_win.hpp"
+#include "platform/paths_win.hpp"
 #include "platform/result.hpp"
 
 namespace velmo {
@@ -23,14 +26,20 @@ inline constexpr std::uint64_t MIN_GAME_DOWNLOAD_BYTES = 1'048'576;
 // The launcher data folder, created with its parents when missing.
 Result<std::filesystem::path> launcher_data_dir(const KnownFolderLookup& lookup = known_folder_path);
 
-// Runs "tar -xf ZIP -C TARGET" without a console window and gives its exit code,
-// or the error when tar can't be found, started or waited for.
-Result<std::uint32_t> unpack_zip(const std::filesystem::path& zip, const std::filesystem::path& target);
+// Runs "tar -xf ZIP -C TARGET" without a console window and gives its exit code.
+// Each path goes in a form that tar's ANSI command line carries whole (see
+// tar_call_for); the error says when there is none, or when tar can't be found,
+// started or waited for.
+std::expected<std::uint32_t, UnpackError> unpack_zip(
+    const std::filesystem::path& zip, const std::filesystem::path& target,
+    const ShortPathLookup& short_path = short_path_name);
 
 // Downloads and unpacks the game package unless its marker is there, then points
 // settings.json at it. Never fails the install: a failure sets "Done" and writes
 // a line to standard error.
-void install_game_package(const JobHandle& job, const KnownFolderLookup& lookup = known_folder_path);
+void install_game_package(const JobHandle& job,
+                          const KnownFolderLookup& lookup = known_folder_path,
+                          const ShortPathLookup& short_path = short_path_name);
 
 // Sets "selected" and "minecraft_dir" in settings.json beside VERSIONS_DIR,
 // keeping every other member.

@@ -17,6 +17,7 @@
 #include "install/download.hpp"
 #include "install/remove_tree.hpp"
 #include "install/settings_json.hpp"
+#include "install/unpack.hpp"
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
 #include "platform/handles_win.hpp"
@@ -80,10 +81,15 @@ Result<fs::path> launcher_data_dir(const KnownFolderLookup& lookup) {
 
 // ---- 3. Unpacking -----------------------------------------------------------------
 
-Result<std::uint32_t> unpack_zip(const fs::path& zip, const fs::path& target) {
-  return run_program_and_wait(u"tar", {u"-xf", std::u16string(as_u16(zip.native())), u"-C",
-                                       std::u16string(as_u16(target.native()))},
-                              StartOptions{.no_window = true});
+std::expected<std::uint32_t, UnpackError> unpack_zip(const fs::path& zip, const fs::path& target,
+                                                     const ShortPathLookup& short_path) {
+  const TarPathChecks checks{survives_ansi_code_page, short_path, equals_ordinal_ignore_case};
+  Result<TarCall> call = tar_call_for(as_u16(zip.native()), as_u16(target.native()), checks);
+  if (!call) return std::unexpected(UnpackError{UnpackError::Kind::PathNotPassable, call.error()});
+  Result<std::uint32_t> code = run_program_and_wait(
+      u"tar", call->args, {.no_window = true, .working_dir = make_path(call->working_dir)});
+  if (!code) return std::unexpected(UnpackError{UnpackError::Kind::TarNotRun, code.error()});
+  return *code;
 }
 
 // ---- 4. Settings ------------------------------------------------------------------
@@ -126,7 +132,8 @@ struct TemporaryFiles {
   }
 };
 
-Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
+Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup,
+                          const ShortPathLookup& short_path) {
   Result<fs::path> data_dir = launcher_data_dir(lookup);
   if (!data_dir) return fail(data_dir.error());
   const fs::path versions = *data_dir / L"versions";
@@ -156,8 +163,8 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
   if (auto created = create_folder_chain(versions); !created)
     return fail("Couldn't create " + path_text(versions) + ": " + created.error());
 
-  const Result<std::uint32_t> code = unpack_zip(temp.zip, versions);
-  if (!code) return fail("Couldn't unpack the game files (is tar missing?): " + code.error());
+  const auto code = unpack_zip(temp.zip, versions, short_path);
+  if (!code) return fail(unpack_failure_sentence("the game files", code.error()));
   (void)remove_file(temp.zip);
   if (*code != 0) return fail("Couldn't unpack the game files.");
 
@@ -168,8 +175,9 @@ Status game_package_steps(const JobHandle& job, const KnownFolderLookup& lookup)
 
 }  // namespace
 
-void install_game_package(const JobHandle& job, const KnownFolderLookup& lookup) {
-  if (Status done = game_package_steps(job, lookup); !done)
+void install_game_package(const JobHandle& job, const KnownFolderLookup& lookup,
+                          const ShortPathLookup& short_path) {
+  if (Status done = game_package_steps(job, lookup, short_path); !done)
     skip_optional_step(job, "game package", done.error());
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "install/job.hpp"
+#include "install/unpack.hpp"
 #include "platform/known_folders_win.hpp"
+#include "platform/paths_win.hpp"
 
 namespace velmo {
 
@@ -33,6 +35,8 @@ std::string minecraft_part_label(std::size_t i, std::size_t n);
 
 // Downloads, joins and unpacks the Minecraft files unless the jar is there. Never
 // fails the install: a failure sets "Done" and writes a line to standard error.
-void install_minecraft_files(const JobHandle& job, const KnownFolderLookup& lookup = known_folder_path);
+void install_minecraft_files(const JobHandle& job,
+                             const KnownFolderLookup& lookup = known_folder_path,
+                             const ShortPathLookup& short_path = short_path_name);
 
 }  // namespace velmo

@@ -62,7 +62,8 @@ Status append_part(const fs::path& part, HANDLE zip) {
   }
 }
 
-Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
+Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup,
+                       const ShortPathLookup& short_path) {
   Result<fs::path> data_dir = launcher_data_dir(lookup);
   if (!data_dir) return fail(data_dir.error());
   const fs::path jar = jar_path(*data_dir);
@@ -100,8 +101,8 @@ Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
   zip.reset();
 
   set_step(job, 0.955f, "Unpacking Minecraft files");
-  const Result<std::uint32_t> code = unpack_zip(temp.zip, *data_dir);
-  if (!code) return fail("Couldn't unpack the Minecraft files (is tar missing?): " + code.error());
+  const auto code = unpack_zip(temp.zip, *data_dir, short_path);
+  if (!code) return fail(unpack_failure_sentence("the Minecraft files", code.error()));
   (void)remove_file(temp.zip);
   if (*code != 0) return fail("Couldn't unpack the Minecraft files.");
 
@@ -112,8 +113,9 @@ Status minecraft_steps(const JobHandle& job, const KnownFolderLookup& lookup) {
 
 }  // namespace
 
-void install_minecraft_files(const JobHandle& job, const KnownFolderLookup& lookup) {
-  if (Status done = minecraft_steps(job, lookup); !done)
+void install_minecraft_files(const JobHandle& job, const KnownFolderLookup& lookup,
+                             const ShortPathLookup& short_path) {
+  if (Status done = minecraft_steps(job, lookup, short_path); !done)
     skip_optional_step(job, "Minecraft files", done.error());
 }
 

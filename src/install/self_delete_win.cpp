@@ -37,8 +37,8 @@ void run_pending_self_delete() {
   // Started in the system folder, where cmd finds ping even when the child's
   // environment has no PATH (left out because a path names it).
   (void)start_program_detached_with_environment(
-      u"cmd", self_delete_arguments(!record->dir_to_remove.empty()), {.no_window = true},
-      *environment, system_folder());
+      u"cmd", self_delete_arguments(!record->dir_to_remove.empty()),
+      {.no_window = true, .working_dir = system_folder()}, *environment);
 }
 
 }  // namespace velmo

@@ -10,13 +10,19 @@ bool is_separator(char16_t c, bool verbatim) { return c == u'\\' || (!verbatim &
 
 bool is_ascii_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+bool is_any_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// "\\?\..." and "\\.\..." device and verbatim forms.
+bool is_device_path(std::u16string_view path) {
+  return path.size() >= 4 && is_any_separator(path[0]) && is_any_separator(path[1]) &&
+         (path[2] == u'?' || path[2] == u'.') && is_any_separator(path[3]);
+}
+
 // Length of the prefix at the start of `path` and whether it is a "\\?\" form.
 std::size_t prefix_length(std::u16string_view path, bool& verbatim) {
   verbatim = false;
-  auto sep = [](char16_t c) { return c == u'\\' || c == u'/'; };
-  // "\\?\..." and "\\.\..." device and verbatim forms.
-  if (path.size() >= 4 && sep(path[0]) && sep(path[1]) && (path[2] == u'?' || path[2] == u'.') &&
-      sep(path[3])) {
+  const auto sep = is_any_separator;
+  if (is_device_path(path)) {
     verbatim = path[2] == u'?' && path[0] == u'\\' && path[1] == u'\\' && path[3] == u'\\';
     std::size_t i = 4;
     // \\?\C:  or \\?\UNC\server\share  or \\?\name
@@ -141,6 +147,38 @@ std::optional<std::u16string_view> last_path_component(std::u16string_view path)
     return std::nullopt;
   }
   return last;
+}
+
+std::optional<std::u16string> relative_path(std::u16string_view from, std::u16string_view to,
+                                            SameName same_name) {
+  if (is_device_path(from) || is_device_path(to)) return std::nullopt;
+  const Parsed f = parse(from);
+  const Parsed t = parse(to);
+  const auto absolute = [](const Parsed& p) {
+    if (p.names.size() < 2 || p.names[0] == u"\\" || p.names[1] != u"\\") return false;
+    for (std::u16string_view name : p.names) {
+      if (name == u"..") return false;
+    }
+    return true;
+  };
+  if (!absolute(f) || !absolute(t) ||
+      !same_component(f.names[0], false, t.names[0], false, same_name)) {
+    return std::nullopt;
+  }
+  std::size_t common = 2;
+  while (common < f.names.size() && common < t.names.size() &&
+         same_name(f.names[common], t.names[common])) {
+    ++common;
+  }
+  std::u16string out;
+  const auto add = [&out](std::u16string_view name) {
+    if (!out.empty()) out += u'\\';
+    out += name;
+  };
+  for (std::size_t i = common; i < f.names.size(); ++i) add(u"..");
+  for (std::size_t i = common; i < t.names.size(); ++i) add(t.names[i]);
+  if (out.empty()) add(u".");
+  return out;
 }
 
 std::u16string join_path(std::u16string_view base, std::u16string_view name) {

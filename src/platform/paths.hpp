@@ -28,6 +28,13 @@ bool path_starts_with(std::u16string_view path, std::u16string_view base, SameNa
 // that ends in a root, a prefix or ".." has none.
 std::optional<std::u16string_view> last_path_component(std::u16string_view path);
 
+// TO written relative to the folder FROM ("..\Temp\a.zip"; "." for FROM
+// itself), when both are absolute paths with one prefix (names compared by
+// SAME_NAME) and neither holds a ".." step nor is a "\\?\" or "\\.\" path;
+// nothing otherwise.
+std::optional<std::u16string> relative_path(std::u16string_view from, std::u16string_view to,
+                                            SameName same_name);
+
 // Joins with one backslash unless `base` is empty or already ends in a separator.
 std::u16string join_path(std::u16string_view base, std::u16string_view name);
 

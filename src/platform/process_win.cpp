@@ -24,8 +24,7 @@ struct Started {
 };
 
 Result<Started> start(std::u16string_view bare_name, std::wstring command_line,
-                      StartOptions options, const wchar_t* working_dir = nullptr,
-                      const std::filesystem::path* full_path = nullptr,
+                      const StartOptions& options, const std::filesystem::path* full_path = nullptr,
                       const wchar_t* environment = nullptr) {
   std::filesystem::path program;
   if (full_path != nullptr) {
@@ -39,6 +38,7 @@ Result<Started> start(std::u16string_view bare_name, std::wstring command_line,
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.no_window ? CREATE_NO_WINDOW : 0);
+  const wchar_t* working_dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
                       const_cast<wchar_t*>(environment), working_dir, &startup, &info)) {
     return fail(last_os_error_text());
@@ -65,12 +65,8 @@ Result<std::filesystem::path> current_exe_path() {
 std::filesystem::path system_folder() { return make_path(windows_folder(GetSystemDirectoryW)); }
 
 Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
-  std::vector<std::u16string> folders;
-  if (auto exe = current_exe_path()) {
-    folders.push_back(std::u16string(as_u16(exe->parent_path().native())));
-  }
-  folders.push_back(windows_folder(GetSystemDirectoryW));
-  folders.push_back(windows_folder(GetWindowsDirectoryW));
+  std::vector<std::u16string> folders = {windows_folder(GetSystemDirectoryW),
+                                         windows_folder(GetWindowsDirectoryW)};
   for (auto& entry : split_path_variable(as_u16(environment_variable(L"PATH").value_or(L"")))) {
     folders.push_back(std::move(entry));
   }
@@ -84,7 +80,7 @@ Result<std::filesystem::path> find_program(std::u16string_view bare_name) {
 
 Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
                                            const std::vector<std::u16string>& args,
-                                           StartOptions options) {
+                                           const StartOptions& options) {
   auto started = start(bare_name, to_wide(build_command_line(bare_name, args)), options);
   if (!started) return fail(started.error());
   if (WaitForSingleObject(started->process.get(), INFINITE) != WAIT_OBJECT_0) {
@@ -96,7 +92,7 @@ Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
 }
 
 Status start_program_detached(std::u16string_view bare_name, std::u16string_view raw_args,
-                              StartOptions options) {
+                              const StartOptions& options) {
   std::u16string line = build_command_line(bare_name, {});
   line += u' ';
   line += raw_args;
@@ -107,16 +103,13 @@ Status start_program_detached(std::u16string_view bare_name, std::u16string_view
 
 Status start_program_detached_with_environment(std::u16string_view bare_name,
                                                std::u16string_view raw_args,
-                                               StartOptions options,
-                                               std::u16string_view environment,
-                                               const std::filesystem::path& working_dir) {
+                                               const StartOptions& options,
+                                               std::u16string_view environment) {
   std::u16string line = build_command_line(bare_name, {});
   line += u' ';
   line += raw_args;
   const std::wstring block = to_wide(environment);
-  auto started = start(bare_name, to_wide(line), options,
-                       working_dir.empty() ? nullptr : working_dir.c_str(), nullptr,
-                       block.c_str());
+  auto started = start(bare_name, to_wide(line), options, nullptr, block.c_str());
   if (!started) return fail(started.error());
   return {};
 }
@@ -124,7 +117,7 @@ Status start_program_detached_with_environment(std::u16string_view bare_name,
 Status start_program_at(const std::filesystem::path& program,
                         const std::filesystem::path& working_dir) {
   std::wstring line = L"\"" + program.native() + L"\"";
-  auto started = start(u"", line, {}, working_dir.c_str(), &program);
+  auto started = start(u"", line, {.working_dir = working_dir}, &program);
   if (!started) return fail(started.error());
   return {};
 }

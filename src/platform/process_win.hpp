@@ -1,6 +1,7 @@
-// Starting programs: by bare name the way the system finds a program given
-// without a folder (the running program's folder, the system folder, the Windows
-// folder, then PATH; never the current folder), and the running program's path.
+// Starting programs, and the running program's path. A program named by its bare
+// name is looked for in the system folder, the Windows folder, then PATH; never
+// in the running program's folder (at install time the Downloads folder, which
+// holds whatever a web page left there) nor in the current folder.
 #pragma once
 
 #include <cstdint>
@@ -23,28 +24,27 @@ std::filesystem::path system_folder();
 Result<std::filesystem::path> find_program(std::u16string_view bare_name);
 
 struct StartOptions {
-  bool no_window = false;  // CREATE_NO_WINDOW
+  bool no_window = false;               // CREATE_NO_WINDOW
+  std::filesystem::path working_dir{};  // empty: the running program's current folder
 };
 
-// Starts the program with quoted arguments, inherited streams, environment and
-// current folder, waits with no time limit and gives its exit code.
+// Starts the program with quoted arguments, inherited streams and environment,
+// waits with no time limit and gives its exit code.
 Result<std::uint32_t> run_program_and_wait(std::u16string_view bare_name,
                                            const std::vector<std::u16string>& args,
-                                           StartOptions options);
+                                           const StartOptions& options);
 
 // Starts the program with RAW_ARGS put after its quoted name unchanged, and does
 // not wait for it.
 Status start_program_detached(std::u16string_view bare_name, std::u16string_view raw_args,
-                              StartOptions options);
+                              const StartOptions& options);
 
 // As start_program_detached, with ENVIRONMENT as the child's whole environment
-// block ("NAME=VALUE" strings, each ending in NUL, then one more NUL) and
-// WORKING_DIR (unless empty) as its current folder.
+// block ("NAME=VALUE" strings, each ending in NUL, then one more NUL).
 Status start_program_detached_with_environment(std::u16string_view bare_name,
                                                std::u16string_view raw_args,
-                                               StartOptions options,
-                                               std::u16string_view environment,
-                                               const std::filesystem::path& working_dir);
+                                               const StartOptions& options,
+                                               std::u16string_view environment);
 
 // Starts PROGRAM (a full path) without arguments in WORKING_DIR, not waited for.
 Status start_program_at(const std::filesystem::path& program,

@@ -13,6 +13,19 @@ std::string narrow(std::wstring_view wide) { return utf16_to_utf8(as_u16(wide));
 
 std::string path_text(const std::filesystem::path& path) { return narrow(path.native()); }
 
+bool survives_ansi_code_page(std::u16string_view text) {
+  if (text.empty()) return true;
+  if (text.size() > INT_MAX) return false;
+  // UTF-8 as the ANSI code page carries every character; the system refuses the
+  // used-default flag for it.
+  if (GetACP() == CP_UTF8) return is_valid_utf16(text);
+  BOOL used_default = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, as_wide(text).data(),
+                                         static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         &used_default);
+  return length > 0 && !used_default;
+}
+
 int compare_ordinal_ignore_case(std::u16string_view a, std::u16string_view b) {
   // The system takes int lengths: longer texts go in pieces of equal length, which
   // compares the same, unit by unit.

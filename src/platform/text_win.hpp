@@ -32,6 +32,11 @@ inline std::filesystem::path make_path(std::u16string_view text) {
   return std::filesystem::path(to_wide(text));
 }
 
+// Whether TEXT reaches a program that reads its command line through the
+// system's ANSI code page (an ANSI main) whole: no character lost or replaced by
+// a look-alike.
+bool survives_ansi_code_page(std::u16string_view text);
+
 // Windows' ordinal comparison ignoring case (CompareStringOrdinal): each UTF-16
 // unit upper-cased by the system's table, then compared as a number; <0, 0 or >0,
 // a text before the longer texts it begins. The system compares file names and

@@ -1,5 +1,8 @@
 // tar.exe for the tests: Wine has no tar, so this stands in for the system's.
 // Understands only "tar -xf ZIP -C DIR" with a zip of stored or deflated entries.
+// Like the system's, it reads its arguments through the ANSI code page (a plain
+// main): a character outside it arrives lost or as a look-alike. ZIP is opened
+// before DIR is used, both from the current folder when relative.
 // VELMO_TEST_TAR_EXIT=N makes it exit with N at once, touching nothing.
 // An entry whose name would leave DIR fails the whole run before anything is
 // written.
@@ -55,23 +58,23 @@ bool safe_name(const std::string& name) {
   return true;
 }
 
-std::wstring wide(const std::string& utf8) {
-  std::wstring out(utf8.size(), L'\0');
-  out.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
-                                 static_cast<int>(out.size())));
+std::wstring wide(const std::string& text, UINT code_page = CP_UTF8) {
+  std::wstring out(text.size(), L'\0');
+  out.resize(MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()),
+                                 out.data(), static_cast<int>(out.size())));
   return out;
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int main(int argc, char** argv) {
   if (const char* code = std::getenv("VELMO_TEST_TAR_EXIT"); code && *code) return std::atoi(code);
-  if (argc != 5 || std::wstring(argv[1]) != L"-xf" || std::wstring(argv[3]) != L"-C") {
+  if (argc != 5 || std::string(argv[1]) != "-xf" || std::string(argv[3]) != "-C") {
     std::fprintf(stderr, "usage: tar -xf ZIP -C DIR\n");
     return 2;
   }
-  const fs::path zip = argv[2];
-  const fs::path dir = argv[4];
+  const fs::path zip = wide(argv[2], CP_ACP);
+  const fs::path dir = wide(argv[4], CP_ACP);
   std::ifstream in(zip, std::ios::binary);
   if (!in) return fail("cannot open the zip");
   const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

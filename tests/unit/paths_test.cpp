@@ -81,6 +81,50 @@ TEST(Paths, PrefixTestComparesComponentsByTheGivenNameComparison) {
   }
 }
 
+TEST(Paths, RelativePathBetweenFoldersOfOneVolume) {
+  struct Case {
+    std::u16string_view from, to;
+    std::optional<std::u16string_view> relative;
+  };
+  const Case cases[] = {
+      {u"C:\\Users\\Ivan\\AppData\\Roaming\\kovrun",
+       u"C:\\Users\\Ivan\\AppData\\Local\\Temp\\velmo-minecraft-12.zip",
+       u"..\\..\\Local\\Temp\\velmo-minecraft-12.zip"},
+      // Names compare as the system compares them; TO's spelling is kept.
+      {u"c:\\users\\IVAN\\appdata\\roaming", u"C:\\Users\\Ivan\\AppData\\Local\\a.zip",
+       u"..\\Local\\a.zip"},
+      {u"C:/a/b/", u"C:\\a\\.\\c//x.zip", u"..\\c\\x.zip"},
+      {u"C:\\a\\b", u"C:\\A\\B\\", u"."},
+      {u"C:\\a", u"C:\\a\\b\\c.zip", u"b\\c.zip"},
+      {u"C:\\a\\b\\c", u"C:\\a", u"..\\.."},
+      {u"C:\\", u"C:\\x.zip", u"x.zip"},
+      {u"C:\\a", u"C:\\", u".."},
+      {u"C:\\Games\\Velmo", u"C:\\Games\\Velmo2\\x", u"..\\Velmo2\\x"},
+      {u"\\\\server\\share\\a", u"//SERVER/share/b/x.zip", u"..\\b\\x.zip"},
+      // Nothing between volumes, from or to a relative path, through a ".." step, or
+      // with a device or verbatim prefix.
+      {u"C:\\a", u"D:\\a\\x.zip", std::nullopt},
+      {u"\\\\server\\share\\a", u"\\\\server\\other\\a", std::nullopt},
+      {u"C:\\a", u"\\\\server\\share\\a", std::nullopt},
+      {u"a\\b", u"C:\\a\\x.zip", std::nullopt},
+      {u"C:\\a", u"C:x.zip", std::nullopt},
+      {u"C:\\a", u"\\a\\x.zip", std::nullopt},
+      {u"C:\\a", u"", std::nullopt},
+      {u"C:\\a\\..\\b", u"C:\\b\\x.zip", std::nullopt},
+      {u"C:\\a", u"C:\\a\\..\\x.zip", std::nullopt},
+      {u"\\\\?\\C:\\a", u"\\\\?\\C:\\b", std::nullopt},
+      {u"\\\\.\\C:\\a", u"\\\\.\\C:\\b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from.begin(), c.from.end()) + " -> " +
+                 std::string(c.to.begin(), c.to.end()));
+    EXPECT_EQ(relative_path(c.from, c.to, same_name_ascii), c.relative);
+  }
+  // Letter case is the comparison's alone.
+  EXPECT_EQ(relative_path(u"C:\\Users\\IVAN\\x", u"C:\\Users\\Ivan\\y", same_bytes),
+            u"..\\..\\Ivan\\y");
+}
+
 TEST(Paths, Join) {
   EXPECT_EQ(join_path(u"C:\\Games", u"Velmo"), u"C:\\Games\\Velmo");
   EXPECT_EQ(join_path(u"C:\\", u"Velmo"), u"C:\\Velmo");

@@ -50,3 +50,11 @@ include(${PROJECT_SOURCE_DIR}/tests/e2e/e2e.cmake)
 # The real window under Wine and Xvfb.
 include(${CMAKE_CURRENT_LIST_DIR}/window.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ui.cmake OPTIONAL)
+
+# Tests of paths outside the ANSI code page count on the code page that Wine takes
+# for this locale, 1252.
+foreach(test_name win_launcher_data win_text)
+  if(TEST ${test_name})
+    set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT LC_ALL=C.UTF-8)
+  endif()
+endforeach()

@@ -1,11 +1,14 @@
 // The launcher data folder, tar and the game package, end to end against the
-// loopback test server with the test tar.exe.
+// loopback test server with the test tar.exe; and both optional steps with paths
+// that tar's ANSI command line can't carry as they are.
 #include "install/launcher_data.hpp"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "install/minecraft.hpp"
+#include "platform/paths_win.hpp"
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 #include "win/support/launcher_data_fixture.hpp"
@@ -156,7 +159,7 @@ TEST_F(GamePackage, TarExitCodeOneRemovesTheZip) {
 TEST_F(GamePackage, NoTarAnywhere) {
   ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
   test::ScopedPath empty(L"");
-  ASSERT_FALSE(find_program(u"tar")) << "a tar.exe lies beside the test or in the system folders";
+  ASSERT_FALSE(find_program(u"tar")) << "a tar.exe lies in the system folders";
   expect_skip(run(), "Couldn't unpack the game files (is tar missing?): program not found");
   EXPECT_FALSE(fs::exists(settings()));
 }
@@ -264,7 +267,7 @@ TEST(LauncherData, UnpackPassesPathsWithSpacesWhole) {
                                         {"dir/stored.txt", "stored"},
                                         {"dir/deflated.txt", std::string(5000, 'z'), true}}));
   auto code = unpack_zip(zip, target);
-  ASSERT_TRUE(code) << code.error();
+  ASSERT_TRUE(code) << code.error().text;
   EXPECT_EQ(*code, 0u);
   EXPECT_EQ(test::read_file(target / L"dir" / L"stored.txt"), "stored");
   EXPECT_EQ(test::read_file(target / L"dir" / L"deflated.txt"), std::string(5000, 'z'));
@@ -286,10 +289,103 @@ TEST(LauncherData, UnpackGivesTarsExitCodeAsItIs) {
     SCOPED_TRACE(c.code);
     test::ScopedEnvironment fail_tar(L"VELMO_TEST_TAR_EXIT", c.exit);
     const auto code = unpack_zip(zip, folder.path());
-    ASSERT_TRUE(code) << code.error();
+    ASSERT_TRUE(code) << code.error().text;
     EXPECT_EQ(*code, c.code);
     EXPECT_TRUE(fs::exists(zip));
   }
+}
+
+// ---- Paths outside the ANSI code page -------------------------------------------
+// tar reads its arguments through the ANSI code page (the test tar too), 1252 in
+// the tests' locale. A user name outside it, as on an English Windows with a
+// Cyrillic or CJK user, puts both the temporary zip and the target folder under
+// that name.
+
+constexpr std::string_view MINECRAFT_SKIP = "VELMO installer: Minecraft files skipped: ";
+const std::u16string_view IVAN = u"\u0418\u0432\u0430\u043d";
+const std::u16string_view OLGA = u"\u041e\u043b\u044c\u0433\u0430";
+
+class OutsideTheCodePage : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_regular_file(test::tools_dir() / L"tar.exe"));
+    ASSERT_FALSE(survives_ansi_code_page(IVAN)) << "the ANSI code page must lack Cyrillic";
+    const std::string jar_zip = test::make_zip({{"minecraft/versions/26.3/26.3.jar", "jar"}});
+    ASSERT_TRUE(test::write_served_file("h4ansi-minecraft.zip", jar_zip));
+    ASSERT_TRUE(test::write_served_file("velmo-minecraft.txt", "h4ansi-minecraft.zip\n"));
+    ASSERT_TRUE(test::write_served_file("velmo-game.zip", game_zip_of_size(1'048'576)));
+  }
+  void TearDown() override {
+    for (const char* name : {"h4ansi-minecraft.zip", "velmo-minecraft.txt", "velmo-game.zip"})
+      test::remove_served_file(name);
+  }
+
+  // Both optional steps with TEMP and TMP at TEMP and the roaming folder at
+  // ROAMING; gives what they wrote to standard error.
+  std::string run_both(const fs::path& temp, const fs::path& roaming,
+                       const ShortPathLookup& short_path) {
+    fs::create_directories(temp);
+    test::ScopedEnvironment tmp(L"TMP", temp.c_str());
+    test::ScopedEnvironment temp_variable(L"TEMP", temp.c_str());
+    const auto in_temp = temporary_file_path("x");
+    EXPECT_TRUE(in_temp && same_path(in_temp->parent_path(), temp)) << "TMP is not taken";
+    const KnownFolderLookup lookup = [&](KnownFolder) { return std::optional(roaming); };
+    const std::string err = test::capture_standard_error([&] {
+      install_minecraft_files(job, lookup, short_path);
+      install_game_package(job, lookup, short_path);
+    });
+    left_in_temp.clear();
+    for (const auto& entry : fs::directory_iterator(temp)) left_in_temp.push_back(entry.path());
+    return err;
+  }
+
+  test::PrivateFolder folder{L"velmo-h4-ansi"};
+  test::ScopedPath path{test::path_with_test_tools()};
+  JobHandle job = make_job();
+  std::vector<fs::path> left_in_temp;
+};
+
+std::optional<std::u16string> no_short_names(std::u16string_view) { return std::nullopt; }
+
+// With short names (Wine gives every such name one), and without them (a volume
+// that keeps none): tar is then started in the target folder and given the zip
+// by a relative path.
+TEST_F(OutsideTheCodePage, BothOptionalPartsInstallUnderSuchAUserName) {
+  const struct {
+    const char* name;
+    ShortPathLookup short_path;
+  } cases[] = {{"short names", short_path_name}, {"no short names", no_short_names}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    job = make_job();
+    const fs::path user = folder.path() / c.name / make_path(IVAN) / L"AppData";
+    const fs::path data = user / L"Roaming" / L"kovrun";
+    EXPECT_EQ(run_both(user / L"Local" / L"Temp", user / L"Roaming", c.short_path), "");
+    EXPECT_EQ(test::read_file(data / L"minecraft" / L"versions" / L"26.3" / L"26.3.jar"), "jar");
+    EXPECT_TRUE(fs::is_regular_file(data / L"versions" / L"velmo-1.0.1" / L".installed"));
+    EXPECT_EQ(test::read_file(data / L"settings.json"), fresh_settings(data / L"minecraft"));
+    EXPECT_TRUE(left_in_temp.empty());
+  }
+}
+
+// The temporary folder under one such name, the roaming folder under another and
+// no short names: no form reaches tar, and each step says which paths.
+TEST_F(OutsideTheCodePage, NoFormOfThePathsIsASkipThatNamesThem) {
+  const fs::path temp = folder.path() / make_path(IVAN) / L"Temp";
+  const fs::path data = folder.path() / make_path(OLGA) / L"kovrun";
+  const std::string id = std::to_string(GetCurrentProcessId());
+  const auto no_form = [&](std::string_view zip, const fs::path& target) {
+    return "tar can't be given the paths " + path_text(temp / widen(zip)) + " and " +
+           path_text(target) + ": they have characters outside the system's code page.\n";
+  };
+  EXPECT_EQ(run_both(temp, data.parent_path(), no_short_names),
+            std::string(MINECRAFT_SKIP) + "Couldn't unpack the Minecraft files: " +
+                no_form("velmo-minecraft-" + id + ".zip", data) + std::string(SKIP) +
+                "Couldn't unpack the game files: " +
+                no_form("velmo-game-" + id + ".zip", data / L"versions"));
+  EXPECT_FALSE(fs::exists(data / L"minecraft"));
+  EXPECT_FALSE(fs::exists(data / L"settings.json"));
+  EXPECT_TRUE(left_in_temp.empty());
 }
 
 }  // namespace

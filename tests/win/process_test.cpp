@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/launcher_data_fixture.hpp"
+#include "win/support/zip_writer.hpp"
 
 namespace velmo {
 namespace {
@@ -49,32 +52,61 @@ TEST(ProcessWin, CurrentFolderIsNotSearched) {
   EXPECT_EQ(r.error(), "program not found");
 }
 
-TEST(ProcessWin, ProgramBesideTheExeWinsOverPath) {
+// At install time the running program's folder is usually Downloads, which holds
+// whatever a web page left there: nothing is looked for in it.
+TEST(ProcessWin, ProgramBesideTheExeIsNotLookedFor) {
   auto exe = current_exe_path();
   ASSERT_TRUE(exe);
+  const fs::path cmd = LR"(C:\windows\system32\cmd.exe)";
   const fs::path beside = exe->parent_path() / L"velmo-beside.exe";
-  const fs::path other = fs::temp_directory_path() / L"velmo-path-dir";
+  test::PrivateFolder other(L"velmo-path-dir");
   std::error_code ec;
-  fs::create_directories(other, ec);
-  // The copy beside the exe exits 3; the one on PATH (same program) is never reached
-  // because the folder of the running program comes first.
-  fs::copy_file(LR"(C:\windows\system32\cmd.exe)", beside, fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec);
-  fs::copy_file(LR"(C:\windows\system32\cmd.exe)", other / L"velmo-beside.exe",
-                fs::copy_options::overwrite_existing, ec);
-  auto found = find_program(u"velmo-beside");
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(found->wstring(), beside.wstring());
+  fs::copy_file(cmd, other.path() / L"velmo-beside.exe", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::copy_file(cmd, beside, fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const auto beside_only = find_program(u"velmo-beside");
+  Result<fs::path> also_on_path;
+  {
+    test::ScopedPath path(other.path().wstring() + L";" + test::path_with_test_tools());
+    also_on_path = find_program(u"velmo-beside");
+  }
   fs::remove(beside, ec);
-  // Now only PATH has it.
-  std::wstring old_path(32767, L'\0');
-  old_path.resize(GetEnvironmentVariableW(L"PATH", old_path.data(), 32767));
-  SetEnvironmentVariableW(L"PATH", (other.wstring() + L";" + old_path).c_str());
-  found = find_program(u"velmo-beside");
-  SetEnvironmentVariableW(L"PATH", old_path.c_str());
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(found->wstring(), (other / L"velmo-beside.exe").wstring());
-  fs::remove_all(other, ec);
+  EXPECT_FALSE(beside_only) << beside_only->wstring();
+  ASSERT_TRUE(also_on_path) << also_on_path.error();
+  EXPECT_EQ(also_on_path->wstring(), (other.path() / L"velmo-beside.exe").wstring());
+}
+
+// A program that unpacks runs from a private folder, with a tar.exe beside it that
+// would only leave a mark in its current folder: the unpack runs the tar on PATH.
+TEST(ProcessWin, TarBesideTheRunningProgramIsNeverStarted) {
+  test::PrivateFolder folder(L"velmo-beside-tar");
+  const fs::path probe = folder.path() / L"unpack_probe.exe";
+  const fs::path target = folder.path() / L"out";
+  std::error_code ec;
+  fs::copy_file(test::tools_dir() / L"unpack_probe.exe", probe, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::copy_file(test::tools_dir() / L"test_launcher.exe", folder.path() / L"tar.exe", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_directories(target, ec);
+  test::write_file(folder.path() / L"pack.zip",
+                   test::make_zip({{"unpacked.txt", "by the tar on PATH"}}));
+  test::ScopedPath path(test::path_with_test_tools());
+
+  std::wstring line = L"\"" + probe.wstring() + L"\" pack.zip out";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.path().c_str(), &startup, &info));
+  const unique_handle process(info.hProcess);
+  const unique_handle thread(info.hThread);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 60'000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(test::read_file(target / L"unpacked.txt"), "by the tar on PATH");
+  EXPECT_FALSE(fs::exists(folder.path() / L"velmo-launched.txt"));
 }
 
 TEST(ProcessWin, ArgumentsWithSpacesArriveWhole) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 namespace velmo {
@@ -41,6 +43,30 @@ TEST(TextWin, OrdinalComparisonIgnoringCase) {
     EXPECT_EQ(sign(compare_ordinal_ignore_case(c.b, c.a)), -c.order);
     EXPECT_EQ(equals_ordinal_ignore_case(c.a, c.b), c.order == 0);
     EXPECT_EQ(equals_ordinal_ignore_case(c.b, c.a), c.order == 0);
+  }
+}
+
+// What an ANSI program (the system's tar) gets whole, with the code page of the
+// tests' locale, 1252: a character the code page lacks fails, also where the
+// system would put a look-alike in its place.
+TEST(TextWin, WhatSurvivesTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u);
+  const struct {
+    std::u16string_view text;
+    bool survives;
+  } cases[] = {
+      {u"C:\\Users\\Public\\velmo-minecraft-12.zip", true},
+      {u"C:\\Users\\Ren\u00e9e \u20ac", true},          // é and € are in 1252
+      {u"C:\\\u0100.tar", false},                       // Ā would become A
+      {u"C:\\Users\\\u0418\u0432\u0430\u043d", false},  // Cyrillic
+      {u"C:\\\u4e2d\u6587", false},
+      {u"C:\\\U0001F600", false},
+      {u"C:\\\xD800x", false},  // an unpaired surrogate
+      {u"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(narrow(as_wide(c.text)));
+    EXPECT_EQ(survives_ansi_code_page(c.text), c.survives);
   }
 }
 
