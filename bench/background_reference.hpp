@@ -1,6 +1,7 @@
 // The background image computed the plain way, one pixel and one light at a
 // time: the reference that the vectorised compute_background must match byte for
-// byte, shared by its test and the frame benchmark.
+// byte, shared by its test and the frame benchmark. Every file that includes it
+// is built with -ffp-contract=off, as the vector loop is (CMakeLists.txt).
 #pragma once
 
 #include <algorithm>

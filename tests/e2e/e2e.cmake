@@ -1,12 +1,7 @@
 # End-to-end tests of the real velmo-installer.exe under Wine and Xvfb (e2e.py).
 # They share the loopback test server of the Windows tests and one Wine prefix of
 # their own, so they run one at a time.
-find_program(VELMO_XVFB Xvfb)
-find_program(VELMO_XDOTOOL xdotool)
-if(NOT VELMO_XVFB OR NOT VELMO_XDOTOOL)
-  message(STATUS "Xvfb or xdotool missing: no end-to-end tests")
-  return()
-endif()
+velmo_require_programs("end-to-end tests" ${VELMO_HARNESS_PROGRAMS})
 
 foreach(scenario install failed folder closed)
   add_test(NAME e2e_${scenario}

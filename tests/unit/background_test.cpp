@@ -101,14 +101,17 @@ std::vector<float> times_to_compare() {
   return times;
 }
 
-TEST(Background, EveryVectorPathGivesThePlainLoopsBytes) {
+const char* path_name(BackgroundPath path) { return path == BackgroundPath::Sse2 ? "SSE2" : "AVX2"; }
+
+class BackgroundPathTest : public testing::TestWithParam<BackgroundPath> {};
+
+TEST_P(BackgroundPathTest, GivesThePlainLoopsBytes) {
+  const BackgroundPath path = GetParam();
+  if (!background_path_supported(path)) GTEST_SKIP() << "no " << path_name(path) << " on this processor";
   const std::vector<float> times = times_to_compare();
   ASSERT_GE(times.size(), 2000u);
-  std::vector<BackgroundPath> paths{BackgroundPath::Sse2};
-  if (background_path_supported(BackgroundPath::Avx2)) paths.push_back(BackgroundPath::Avx2);
-  else std::printf("no AVX2 on this processor: only the SSE2 path is compared\n");
 
-  // The plain loop is slow in this sanitized debug build: the times are shared
+  // The plain loop is slow in the sanitized debug build: the times are shared
   // out between threads, each noting the first time its images differ.
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::string> mismatches(workers);
@@ -119,23 +122,25 @@ TEST(Background, EveryVectorPathGivesThePlainLoopsBytes) {
         std::vector<std::uint8_t> expected(BG_BYTES), actual(BG_BYTES);
         for (std::size_t i = w; i < times.size() && mismatches[w].empty(); i += workers) {
           bench::reference_background(expected, times[i]);
-          for (const BackgroundPath path : paths) {
-            std::fill(actual.begin(), actual.end(), std::uint8_t{0xAB});
-            compute_background(actual, times[i], path);
-            if (actual != expected && mismatches[w].empty()) {
-              char text[64];
-              std::snprintf(text, sizeof text, "t=%.9g on the %s path", times[i],
-                            path == BackgroundPath::Sse2 ? "SSE2" : "AVX2");
-              mismatches[w] = text;
-            }
+          std::fill(actual.begin(), actual.end(), std::uint8_t{0xAB});
+          compute_background(actual, times[i], path);
+          if (actual != expected) {
+            char text[32];
+            std::snprintf(text, sizeof text, "t=%.9g", times[i]);
+            mismatches[w] = text;
           }
         }
       });
     }
   }
   for (const std::string& mismatch : mismatches) EXPECT_EQ(mismatch, "");
+}
 
-  // and the window's own call takes one of them
+INSTANTIATE_TEST_SUITE_P(Background, BackgroundPathTest,
+                         testing::Values(BackgroundPath::Sse2, BackgroundPath::Avx2),
+                         [](const testing::TestParamInfo<BackgroundPath>& info) { return path_name(info.param); });
+
+TEST(Background, TheWindowsOwnCallGivesThePlainLoopsBytes) {
   std::vector<std::uint8_t> expected(BG_BYTES);
   for (const float t : {0.0f, 30.0f, 1e6f}) {
     bench::reference_background(expected, t);

@@ -3,14 +3,7 @@
 # X (size, position, also with a taskbar's work area, pixels, a click, the
 # keyboard, a held key, its exit), then run where GLX is missing, where
 # run_native must return its error instead.
-find_program(VELMO_UI_XVFB Xvfb)
-find_program(VELMO_UI_XDOTOOL xdotool)
-find_program(VELMO_UI_IMPORT import)
-find_program(VELMO_UI_XPROP xprop)
-if(NOT VELMO_UI_XVFB OR NOT VELMO_UI_XDOTOOL OR NOT VELMO_UI_IMPORT OR NOT VELMO_UI_XPROP)
-  message(STATUS "Xvfb, xdotool, imagemagick or x11-utils missing: no toolkit window test")
-  return()
-endif()
+velmo_require_programs("toolkit window test" ${VELMO_HARNESS_PROGRAMS} xwininfo:x11-utils xprop:x11-utils)
 
 add_executable(ui_window_app ${CMAKE_CURRENT_LIST_DIR}/ui_window_app.cpp)
 target_link_libraries(ui_window_app PRIVATE velmo_core)

@@ -1,13 +1,7 @@
 # The real window under Wine and Xvfb (window_test.py): its still frame, the
 # close button, and the start-failure message on a display without GLX. One Wine
 # prefix of their own, so they run one at a time.
-find_program(VELMO_XVFB Xvfb)
-find_program(VELMO_XDOTOOL xdotool)
-find_program(VELMO_IMPORT import)
-if(NOT VELMO_XVFB OR NOT VELMO_XDOTOOL OR NOT VELMO_IMPORT)
-  message(STATUS "Xvfb, xdotool or imagemagick missing: no window tests")
-  return()
-endif()
+velmo_require_programs("window tests" ${VELMO_HARNESS_PROGRAMS} xwininfo:x11-utils xprop:x11-utils)
 
 foreach(scenario still-frame start-failure)
   add_test(NAME window_${scenario}
