@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 
 #include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/processes.hpp"
 
 namespace velmo {
 namespace {
@@ -26,18 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Processes whose parent is this one (the started cmd and nothing else).
-int child_process_count() {
-  unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return -1;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  int count = 0;
-  for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
-       ok = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId()) ++count;
-  }
-  return count;
-}
+int child_process_count() { return test::processes_started_by(GetCurrentProcessId()); }
 
 template <class Pred>
 bool wait_until(Pred pred, std::chrono::milliseconds limit) {
@@ -197,13 +185,13 @@ TEST_F(SelfDeleteWin, WithoutFolderOnlyTheProgramGoes) {
   const fs::path dir = root_ / L"Other Name";
   const fs::path exe = dir / L"velmo-copy.exe";
   put_program(exe);
-  std::ofstream(dir / L"keep.txt") << "stays";
   store_pending_self_delete({exe, {}});
   run_pending_self_delete();
   EXPECT_TRUE(wait_until([&] { return !fs::exists(exe); }, 15s));
-  // Give a misread rmdir time to act, then check that the folder and its file stay.
-  wait_until([] { return child_process_count() == 0; }, 10s);
-  EXPECT_TRUE(fs::exists(dir / L"keep.txt"));
+  // Empty now, the folder would give way to any rmdir: it must still be there
+  // once the command has ended.
+  ASSERT_TRUE(wait_until([] { return child_process_count() == 0; }, 10s));
+  EXPECT_TRUE(fs::is_directory(dir));
 }
 
 TEST_F(SelfDeleteWin, FolderThatIsNotEmptyStays) {
