@@ -26,27 +26,36 @@ std::u16string registry_text(const std::filesystem::path& path) {
   return utf8_to_utf16(path_text(path));
 }
 
-LSTATUS set_text(HKEY key, const wchar_t* name, std::u16string_view text) {
+LSTATUS set_text(const UninstallEntryCalls& calls, HKEY key, const wchar_t* name,
+                 std::u16string_view text) {
   const std::wstring data = to_wide(text);  // c_str() supplies the closing NUL
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  return calls.set_value(key, name, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
-LSTATUS set_dword(HKEY key, const wchar_t* name, std::uint32_t value) {
+LSTATUS set_dword(const UninstallEntryCalls& calls, HKEY key, const wchar_t* name,
+                  std::uint32_t value) {
   const BYTE data[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  return RegSetValueExW(key, name, 0, REG_DWORD, data, sizeof(data));
+  return calls.set_value(key, name, REG_DWORD, data, sizeof(data));
 }
 
 }  // namespace
 
+LSTATUS create_user_key(const wchar_t* path, HKEY* key) {
+  return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_ALL_ACCESS, nullptr, key, nullptr);
+}
+
+LSTATUS set_key_value(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+  return RegSetValueExW(key, name, 0, type, data, size);
+}
+
 Status write_uninstall_entry(const std::filesystem::path& install_dir, std::string_view version,
-                             std::uint64_t launcher_bytes) {
+                             std::uint64_t launcher_bytes, const UninstallEntryCalls& calls) {
   unique_hkey key;
   const std::wstring key_path = to_wide(UNINSTALL_KEY);
-  LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr,
-                               REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.put(),
-                               nullptr);
+  LSTATUS rc = calls.create_key(key_path.c_str(), key.put());
   if (rc != ERROR_SUCCESS) return fail(map_register_error(rc));
 
   const std::filesystem::path launcher = install_dir / to_wide(LAUNCHER_EXE);
@@ -57,17 +66,23 @@ Status write_uninstall_entry(const std::filesystem::path& install_dir, std::stri
   uninstall_string += u"\" --uninstall";
   const auto estimated_kib = static_cast<std::uint32_t>(launcher_bytes >> 10);
 
+  const auto text = [&](const wchar_t* name, std::u16string_view value) {
+    return set_text(calls, key.get(), name, value);
+  };
+  const auto dword = [&](const wchar_t* name, std::uint32_t value) {
+    return set_dword(calls, key.get(), name, value);
+  };
   const auto write_all = [&]() -> LSTATUS {
     LSTATUS r;
-    if ((r = set_text(key.get(), L"DisplayName", PRODUCT_NAME_W))) return r;
-    if ((r = set_text(key.get(), L"DisplayVersion", utf8_to_utf16(version)))) return r;
-    if ((r = set_text(key.get(), L"Publisher", PRODUCT_NAME_W))) return r;
-    if ((r = set_text(key.get(), L"InstallLocation", registry_text(install_dir)))) return r;
-    if ((r = set_text(key.get(), L"DisplayIcon", registry_text(launcher)))) return r;
-    if ((r = set_text(key.get(), L"UninstallString", uninstall_string))) return r;
-    if ((r = set_dword(key.get(), L"EstimatedSize", estimated_kib))) return r;
-    if ((r = set_dword(key.get(), L"NoModify", 1))) return r;
-    return set_dword(key.get(), L"NoRepair", 1);
+    if ((r = text(L"DisplayName", PRODUCT_NAME_W))) return r;
+    if ((r = text(L"DisplayVersion", utf8_to_utf16(version)))) return r;
+    if ((r = text(L"Publisher", PRODUCT_NAME_W))) return r;
+    if ((r = text(L"InstallLocation", registry_text(install_dir)))) return r;
+    if ((r = text(L"DisplayIcon", registry_text(launcher)))) return r;
+    if ((r = text(L"UninstallString", uninstall_string))) return r;
+    if ((r = dword(L"EstimatedSize", estimated_kib))) return r;
+    if ((r = dword(L"NoModify", 1))) return r;
+    return dword(L"NoRepair", 1);
   };
   rc = write_all();
   if (rc != ERROR_SUCCESS) return fail(map_register_error(rc));

@@ -353,6 +353,23 @@ TEST_F(Install, ReadOnlyOldFilesAreReplaced) {
   }
 }
 
+// A folder where the uninstaller should go, with a file in it so that nothing
+// takes it away: the copy is refused, and the run ends there.
+TEST_F(Install, UninstallerThatCantBeCopiedEndsTheRun) {
+  const fs::path in_the_way = dir_ / L"uninstall.exe";
+  fs::create_directories(in_the_way);
+  write_file(in_the_way / L"keep.txt", "x");
+  const RunEnd end = install(dir_);
+  EXPECT_EQ(end.outcome, JobOutcome::failed("Couldn't add the uninstaller: " +
+                                            os_error_text(ERROR_ACCESS_DENIED)));
+  EXPECT_EQ(end.last.step, "Adding the uninstaller");
+  EXPECT_FLOAT_EQ(end.last.progress, 0.74f);
+  EXPECT_TRUE(fs::exists(in_the_way / L"keep.txt"));
+  EXPECT_FALSE(entry_value(L"InstallLocation").has_value());
+  EXPECT_FALSE(fs::exists(start_link_));
+  EXPECT_FALSE(fs::exists(desktop_link_));
+}
+
 TEST_F(Install, DownloadFailureIsTheDownloadsSentence) {
   remove_served_file("kovrun.exe");
   const RunEnd end = install(dir_);

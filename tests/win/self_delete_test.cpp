@@ -1,43 +1,33 @@
 // Self-deletion through the real cmd.exe and ping.exe: the record names a copy of a
 // program and its folder, as the uninstaller's record names itself. A lock held on
-// each copy for a while after the start stands in for the still-running program,
-// so a copy is only deleted if cmd waited first.
+// each copy for a while after its command started stands in for the still-running
+// program, so a copy is only deleted if cmd waited first.
 #include "install/self_delete.hpp"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "platform/handles_win.hpp"
 #include "platform/text_win.hpp"
+#include "win/support/processes.hpp"
 
 namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // Processes whose parent is this one (the started cmd and nothing else).
-int child_process_count() {
-  unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return -1;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  int count = 0;
-  for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
-       ok = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId()) ++count;
-  }
-  return count;
-}
+int child_process_count() { return test::processes_started_by(GetCurrentProcessId()); }
 
 template <class Pred>
 bool wait_until(Pred pred, std::chrono::milliseconds limit) {
@@ -150,24 +140,44 @@ TEST_F(SelfDeleteWin, DeletesExactlyTheProgramAndItsFolderWhateverTheirNames) {
   fs::create_directories(root_ / L"velmo-decoy-amp", ec);  // "&" splitting the command
   fs::create_directories(amp_decoy_in_system, ec);
 
+  // Every program is in place and locked before the first command starts.
   std::vector<fs::path> exes;
   std::vector<unique_file> locks;
   for (const auto& name : names) {
-    const fs::path exe = root_ / name / L"velmo-copy.exe";
-    put_program(exe);
-    locks.push_back(lock_file(exe));
-    ASSERT_TRUE(locks.back()) << path_text(exe);
-    exes.push_back(exe);
-    store_pending_self_delete({exe, root_ / name});
-    run_pending_self_delete();
+    exes.push_back(root_ / name / L"velmo-copy.exe");
+    put_program(exes.back());
+    locks.push_back(lock_file(exes.back()));
+    ASSERT_TRUE(locks.back()) << path_text(exes.back());
   }
-  std::this_thread::sleep_for(700ms);  // the "program" ends well within the delay
-  locks.clear();
+  // Each lock goes 700 ms after its own command started, well within cmd's delay,
+  // on a thread of its own so that a slow start of a later command delays no release.
+  std::vector<std::promise<Clock::time_point>> started(exes.size());
+  std::vector<std::future<Clock::time_point>> start_times;
+  for (auto& s : started) start_times.push_back(s.get_future());
+  std::vector<Clock::duration> held(exes.size());
+  std::thread releaser([&] {
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+      const Clock::time_point start = start_times[i].get();
+      std::this_thread::sleep_until(start + 700ms);
+      locks[i].reset();
+      held[i] = Clock::now() - start;
+    }
+  });
+  for (std::size_t i = 0; i < exes.size(); ++i) {
+    store_pending_self_delete({exes[i], exes[i].parent_path()});
+    run_pending_self_delete();
+    started[i].set_value(Clock::now());
+  }
+  releaser.join();
 
-  for (const auto& exe : exes) {
-    EXPECT_TRUE(wait_until([&] { return !fs::exists(exe.parent_path()); }, 15s))
-        << path_text(exe.parent_path()) << " still there, "
-        << (fs::exists(exe) ? "with the program in it" : "without the program");
+  for (std::size_t i = 0; i < exes.size(); ++i) {
+    const fs::path dir = exes[i].parent_path();
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 15s))
+        << path_text(dir) << " still there, "
+        << (fs::exists(exes[i]) ? "with the program in it" : "without the program")
+        << "; its lock went "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(held[i]).count()
+        << " ms after its command started";
   }
   for (const auto& d : decoy_files) EXPECT_TRUE(fs::exists(d)) << path_text(d);
   EXPECT_TRUE(fs::exists(root_ / L"velmo-decoy-amp"));
@@ -197,13 +207,13 @@ TEST_F(SelfDeleteWin, WithoutFolderOnlyTheProgramGoes) {
   const fs::path dir = root_ / L"Other Name";
   const fs::path exe = dir / L"velmo-copy.exe";
   put_program(exe);
-  std::ofstream(dir / L"keep.txt") << "stays";
   store_pending_self_delete({exe, {}});
   run_pending_self_delete();
   EXPECT_TRUE(wait_until([&] { return !fs::exists(exe); }, 15s));
-  // Give a misread rmdir time to act, then check that the folder and its file stay.
-  wait_until([] { return child_process_count() == 0; }, 10s);
-  EXPECT_TRUE(fs::exists(dir / L"keep.txt"));
+  // Empty now, the folder would give way to any rmdir: it must still be there
+  // once the command has ended.
+  ASSERT_TRUE(wait_until([] { return child_process_count() == 0; }, 10s));
+  EXPECT_TRUE(fs::is_directory(dir));
 }
 
 TEST_F(SelfDeleteWin, FolderThatIsNotEmptyStays) {

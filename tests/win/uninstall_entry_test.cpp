@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
-
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +66,21 @@ std::optional<RawValue> get_raw(const wchar_t* name) {
 bool key_exists() {
   unique_hkey key;
   return RegOpenKeyExW(HKEY_CURRENT_USER, KEY.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
+// The key's value names, sorted.
+std::vector<std::wstring> value_names() {
+  unique_hkey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, KEY.c_str(), 0, KEY_READ, key.put())) return {};
+  std::vector<std::wstring> names;
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = std::size(name);
+    if (RegEnumValueW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr)) break;
+    names.emplace_back(name, length);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class UninstallEntry : public ::testing::Test {
@@ -188,42 +203,56 @@ TEST_F(UninstallEntry, EstimatedSizeIsWholeKibInLow32Bits) {
   }
 }
 
-// A key whose DACL grants nothing: opening it for all access is refused.
-TEST_F(UninstallEntry, AccessDeniedOnCreateWritesNothing) {
-  SECURITY_DESCRIPTOR sd;
-  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
-  ACL empty_acl;
-  ASSERT_TRUE(InitializeAcl(&empty_acl, sizeof(empty_acl), ACL_REVISION));
-  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, &empty_acl, FALSE));
-  SECURITY_ATTRIBUTES sa{sizeof(sa), &sd, FALSE};
-  {
-    unique_hkey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, KEY.c_str(), 0, nullptr, 0, KEY_READ, &sa,
-                              key.put(), nullptr),
-              ERROR_SUCCESS);
-  }
-  unique_hkey probe;
-  const LSTATUS denied =
-      RegOpenKeyExW(HKEY_CURRENT_USER, KEY.c_str(), 0, KEY_ALL_ACCESS, probe.put());
-  probe.reset();
-  if (denied == ERROR_SUCCESS) {
-    // Restore and report: this Wine does not enforce key DACLs.
+// The writer's registry calls failing as Windows' can where Wine's won't (it
+// enforces no access rules on keys): the key refused, or a value refused part-way
+// (the key deleted meanwhile, or the system out of resources). The first failure
+// ends the writing with the system's text for its code; what was written stays.
+TEST_F(UninstallEntry, FailedRegistryCallEndsTheWritingWithTheSystemsText) {
+  const std::vector<std::wstring> all_values = {
+      L"DisplayName", L"DisplayVersion", L"Publisher", L"InstallLocation", L"DisplayIcon",
+      L"UninstallString", L"EstimatedSize", L"NoModify", L"NoRepair"};
+  const struct {
+    const char* name;
+    const wchar_t* refused;  // the value whose write fails; nullptr: the key itself
+    LSTATUS code;
+  } cases[] = {
+      {"key", nullptr, ERROR_ACCESS_DENIED},
+      {"first value", L"DisplayName", ERROR_KEY_DELETED},
+      {"last value", L"NoRepair", ERROR_NO_SYSTEM_RESOURCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RegDeleteTreeW(HKEY_CURRENT_USER, KEY.c_str());
-    GTEST_SKIP() << "registry DACLs are not enforced here";
+    std::vector<std::wstring> tried;
+    UninstallEntryCalls calls;
+    if (c.refused == nullptr) {
+      calls.create_key = [&](const wchar_t*, HKEY*) { return c.code; };
+    }
+    calls.set_value = [&](HKEY key, const wchar_t* name, DWORD type, const BYTE* data,
+                          DWORD size) {
+      tried.emplace_back(name);
+      if (c.refused != nullptr && tried.back() == c.refused) return c.code;
+      return set_key_value(key, name, type, data, size);
+    };
+
+    auto r = write_uninstall_entry(L"C:\\Velmo", "1", 1, calls);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              "Couldn't register the uninstaller: " + os_error_text(static_cast<DWORD>(c.code)));
+
+    // Nothing after the refused call is tried; everything before it is written.
+    const auto refused_at = c.refused == nullptr
+                                ? all_values.begin()
+                                : std::find(all_values.begin(), all_values.end(), c.refused) + 1;
+    EXPECT_EQ(tried, std::vector<std::wstring>(all_values.begin(), refused_at));
+    if (c.refused == nullptr) {
+      EXPECT_FALSE(key_exists());
+    } else {
+      tried.pop_back();
+      std::sort(tried.begin(), tried.end());
+      EXPECT_EQ(value_names(), tried);
+    }
   }
-  auto r = write_uninstall_entry(L"C:\\Velmo", "1", 1);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Couldn't register the uninstaller: " + os_error_text(ERROR_ACCESS_DENIED));
-  // Give ourselves access again so that the key can be removed.
-  unique_hkey owner;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, KEY.c_str(), 0, WRITE_DAC, owner.put()),
-            ERROR_SUCCESS);
-  SECURITY_DESCRIPTOR open_sd;
-  InitializeSecurityDescriptor(&open_sd, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open_sd, TRUE, nullptr, FALSE);
-  ASSERT_EQ(RegSetKeySecurity(owner.get(), DACL_SECURITY_INFORMATION, &open_sd), ERROR_SUCCESS);
-  owner.reset();
-  EXPECT_FALSE(get_raw(L"DisplayName"));
 }
 
 // ---- delete_uninstall_entry ------------------------------------------------------

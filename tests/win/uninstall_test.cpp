@@ -26,6 +26,7 @@
 #include "platform/process_win.hpp"
 #include "platform/text_win.hpp"
 #include "win/support/letter_case.hpp"
+#include "win/support/processes.hpp"
 #include "win/support/read_only.hpp"
 #include "win/support/test_server.hpp"
 
@@ -461,10 +462,14 @@ TEST_F(UninstallLauncherData, FailureEndsTheRunBeforeTheFiles) {
 
 class UninstallProcess : public Uninstall {
  protected:
-  // Copies velmo-run.exe to `dir`\uninstall.exe, runs "uninstall" there and
-  // gives its exit code. With `lower_case`, the copy is started through its path
-  // in lower case.
-  DWORD run_copy_in(const fs::path& dir, bool lower_case = false) {
+  struct Ended {
+    DWORD exit_code = 99;
+    DWORD process_id = 0;
+  };
+
+  // Copies velmo-run.exe to `dir`\uninstall.exe, runs "uninstall" there until it
+  // ends. With `lower_case`, the copy is started through its path in lower case.
+  Ended run_copy_in(const fs::path& dir, bool lower_case = false) {
     // The build tree: the served folder is its test-server\vels.
     const fs::path runner =
         test::served_dir().parent_path().parent_path() / L"velmo-run.exe";
@@ -479,13 +484,13 @@ class UninstallProcess : public Uninstall {
     if (!CreateProcessW(start.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         root_.c_str(), &startup, &info)) {
       ADD_FAILURE() << last_os_error_text();
-      return 99;
+      return {};
     }
     unique_handle process(info.hProcess), thread(info.hThread);
     WaitForSingleObject(process.get(), INFINITE);
-    DWORD code = 99;
-    GetExitCodeProcess(process.get(), &code);
-    return code;
+    Ended ended{.process_id = info.dwProcessId};
+    GetExitCodeProcess(process.get(), &ended.exit_code);
+    return ended;
   }
 
   static bool wait_until_gone(const fs::path& path) {
@@ -518,7 +523,7 @@ TEST_F(UninstallProcess, FromInsideTheRegisteredFolderEverythingGoes) {
     make_install(dir_);
     if (c.read_only_folder) make_read_only(dir_);
     ASSERT_TRUE(write_uninstall_entry(dir_, "1.0", 0));
-    EXPECT_EQ(run_copy_in(dir_, c.lower_case), 0u);
+    EXPECT_EQ(run_copy_in(dir_, c.lower_case).exit_code, 0u);
     // Right after the run only the program is left; the delayed cmd then removes it
     // and the folder.
     EXPECT_EQ(names_in(dir_), (std::vector<std::wstring>{L"uninstall.exe"}));
@@ -528,15 +533,18 @@ TEST_F(UninstallProcess, FromInsideTheRegisteredFolderEverythingGoes) {
   }
 }
 
+// The launcher goes, then the program itself after it has ended; the folder,
+// empty by then, stays once the program's delayed command is over.
 TEST_F(UninstallProcess, FromAFolderOfAnotherNameOnlyTheLauncherGoes) {
   const fs::path other = root_ / L"Downloads";
   write_file(other / L"kovrun.exe");
-  write_file(other / L"keep.txt");
-  EXPECT_EQ(run_copy_in(other), 0u);
-  EXPECT_EQ(names_in(other), (std::vector<std::wstring>{L"keep.txt", L"uninstall.exe"}));
+  const Ended run = run_copy_in(other);
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(names_in(other), (std::vector<std::wstring>{L"uninstall.exe"}));
   EXPECT_TRUE(wait_until_gone(other / L"uninstall.exe"));
-  Sleep(300);
-  EXPECT_EQ(names_in(other), (std::vector<std::wstring>{L"keep.txt"}));
+  for (int i = 0; i < 200 && test::processes_started_by(run.process_id) != 0; ++i) Sleep(50);
+  ASSERT_EQ(test::processes_started_by(run.process_id), 0);
+  EXPECT_TRUE(fs::is_directory(other));
 }
 
 }  // namespace
