@@ -8,7 +8,7 @@ if(NOT VELMO_XVFB OR NOT VELMO_XDOTOOL)
   return()
 endif()
 
-foreach(scenario install failed folder closed)
+foreach(scenario install failed folder closed still)
   add_test(NAME e2e_${scenario}
     COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/e2e/e2e.py ${scenario} --build ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_${scenario} PROPERTIES
