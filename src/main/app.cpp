@@ -109,6 +109,21 @@ fs::path path_from_u16(std::u16string_view text) {
 #endif
 }
 
+bool run_showing(Screen::Kind kind) {
+  return kind == Screen::Kind::Installing || kind == Screen::Kind::Uninstalling;
+}
+
+// Animated, every frame asks for the next. Kept still, the window asks only while
+// the card fades in and, slowly, while a run's page follows its step and progress:
+// nothing else would paint them without input.
+void request_next_frame(const InstallerApp& app, ui::Context& ctx, double now) {
+  if (app.animate || card_fade(now, app.screen_since) < 1.0f) {
+    ctx.request_repaint_after(FRAME_SECONDS);
+  } else if (run_showing(app.screen.kind)) {
+    ctx.request_repaint_after(STILL_RUN_FRAME_SECONDS);
+  }
+}
+
 }  // namespace
 
 std::u16string install_dir_for_pick(std::u16string_view picked) {
@@ -122,21 +137,23 @@ fs::path install_dir_for_pick(const fs::path& picked) {
 
 void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page) {
   const double now = ctx.input_time();
-  if (app.animate) ctx.request_repaint_after(0.033);
   if (std::isnan(app.screen_since)) app.screen_since = now;
 
   if (app.picker_reply) {
     if (std::optional<FolderReply> message = app.picker_reply->try_receive()) {
       app.picker_reply.reset();
-      // Only the form that shows the folder takes it: a dialog left open while a
-      // run started must not change the folder of that run or of its launcher.
-      const bool form_showing = app.screen.kind == Screen::Kind::InstallForm;
-      if (*message && form_showing) app.install_dir = install_dir_for_pick(**message);
+      // The dialog has no owner, so it may still be open when a run starts. Its
+      // folder is taken only where "Install" uses it next: on the form, and on the
+      // error page, whose "Try again" shows the form. It never changes the folder
+      // of a run under way or done.
+      const Screen::Kind kind = app.screen.kind;
+      const bool takes_folder = kind == Screen::Kind::InstallForm || kind == Screen::Kind::Error;
+      if (*message && takes_folder) app.install_dir = install_dir_for_pick(**message);
     }
   }
 
   const Screen::Kind kind = app.screen.kind;
-  if (kind == Screen::Kind::Installing || kind == Screen::Kind::Uninstalling) {
+  if (run_showing(kind)) {
     const bool install = kind == Screen::Kind::Installing;
     JobOutcome outcome = take_job_outcome(app.job);
     switch (outcome.state) {
@@ -154,6 +171,8 @@ void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page) {
   const float t = app.animate ? static_cast<float>(now) : 0.0f;
   paint_background(app, t);
   paint_chrome(app, ctx, now, t, page);
+  // Last, so that a page changed by this frame's outcome or buttons asks too.
+  request_next_frame(app, ctx, now);
 }
 
 void paint_background(InstallerApp& app, float t) {

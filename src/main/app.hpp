@@ -116,10 +116,15 @@ std::filesystem::path install_dir_for_pick(const std::filesystem::path& picked);
 using PagePainter = void (*)(InstallerApp& app, ui::Context& ctx, const ui::Painter& painter,
                              const ui::Rect& card);
 
-// One frame: clock, repaint request, the page's first-frame time, the folder
-// reply (taken only while the install form shows, dropped on any other page),
-// run polling, background, chrome and page (draw_page in the program; tests pass
-// their own).
+// The next frame's delay while animating, and while the card fades in.
+inline constexpr double FRAME_SECONDS = 0.033;
+// With motion reduced, the next frame's delay while a run's page shows.
+inline constexpr double STILL_RUN_FRAME_SECONDS = 0.25;
+
+// One frame: clock, the page's first-frame time, the folder reply (taken while the
+// install form or the error page shows, dropped during and after a run), run
+// polling, background, chrome and page (draw_page in the program; tests pass their
+// own), and last the request for the next frame.
 void update_window(InstallerApp& app, ui::Context& ctx, PagePainter page);
 
 // Recomputes the app's bg_pixels for time T and uploads them to bg_texture.

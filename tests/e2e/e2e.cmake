@@ -3,7 +3,7 @@
 # their own, so they run one at a time.
 velmo_require_programs("end-to-end tests" ${VELMO_HARNESS_PROGRAMS})
 
-foreach(scenario install failed folder closed)
+foreach(scenario install failed folder closed still)
   add_test(NAME e2e_${scenario}
     COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/e2e/e2e.py ${scenario} --build ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_${scenario} PROPERTIES

@@ -16,7 +16,8 @@ the served folder DIR/vels, server.pid and server.log. The server listens on
 Paths (the pattern body of N bytes has byte i = i % 251):
   /vels/NAME                      file DIR/vels/NAME (404 if missing); while a file
                                   DIR/vels/NAME.pause exists, the body stops half way
-                                  for as many seconds as that file says
+                                  for as many seconds as that file says (the server
+                                  removes such files when it starts)
   /status/CODE                    that status with a short body
   /redirect/N                     302 to /redirect/N-1 (absolute path); N=0 answers 200 "redirect end"
   /redirect-rel/N                 the same with a relative Location ("N-1")
@@ -356,10 +357,20 @@ class Proxy:
 # ---- commands ---------------------------------------------------------------
 
 
+def remove_pause_files(served):
+    """Drops the .pause files that a killed test left in SERVED: each would stall
+    every later download of its file."""
+    for root, _, names in os.walk(served):
+        for name in names:
+            if name.endswith(".pause"):
+                os.remove(os.path.join(root, name))
+
+
 def serve(state_dir, port):
     ensure_certificates(state_dir)
     served = os.path.join(state_dir, "vels")
     os.makedirs(served, exist_ok=True)
+    remove_pause_files(served)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(state_dir, "server.pem"), os.path.join(state_dir, "server.key"))
     untrusted_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -41,6 +41,19 @@ def wait_for(predicate, seconds, what, step=0.1):
     raise Failure(f"timed out after {seconds} s waiting for {what}")
 
 
+def repeat_until(action, done, what, seconds=20, every=2.0):
+    """ACTION(), done again every EVERY seconds until DONE() holds: the first true
+    value of DONE, polled as by wait_for, within SECONDS in all."""
+    deadline = time.monotonic() + seconds
+    while True:
+        action()
+        try:
+            return wait_for(done, min(every, max(deadline - time.monotonic(), 0.1)), what)
+        except Failure:
+            if time.monotonic() >= deadline:
+                raise Failure(f"timed out after {seconds} s repeating the step until {what}") from None
+
+
 # ---- processes --------------------------------------------------------------
 
 
@@ -169,6 +182,31 @@ class WineSession:
         """The id of the first visible window named exactly TITLE, or None."""
         ids = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").stdout.split()
         return ids[0] if ids else None
+
+    def grab(self, x, y, w, h):
+        """The W x H region at screen point (X, Y) as the display shows it now, as
+        8-bit RGB bytes row by row (see colours())."""
+        result = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                                 f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                                env=self.environ(), stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        if result.returncode != 0 or len(result.stdout) != w * h * 3:
+            raise Failure(f"could not read the screen: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout
+
+    def click_until(self, sx, sy, done, what, seconds=20, every=2.0):
+        """A left click at screen point (SX, SY), made again every EVERY seconds until
+        DONE() holds: a click that a busy frame lost is made once more. DONE must
+        tell a click that took, so that one is never repeated."""
+        self.move_pointer(sx, sy)
+        return repeat_until(lambda: self.xdotool("click", "1"), done, what, seconds, every)
+
+    def move_pointer(self, sx, sy):
+        """The pointer to screen point (SX, SY), there once this returns. (xdotool's
+        --sync waits for a motion, so it is left out where the pointer is already.)"""
+        where = self.xdotool("getmouselocation", "--shell").stdout
+        if f"X={sx}\n" in where and f"Y={sy}\n" in where:
+            return
+        self.xdotool("mousemove", "--sync", str(sx), str(sy))
 
     def screenshot(self, path, timeout=None):
         """The whole screen into the PNG file PATH."""

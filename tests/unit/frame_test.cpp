@@ -43,13 +43,14 @@ class FrameTest : public testing::Test {
   void make(bool uninstall_mode, bool reduce_motion = false) {
     app = std::make_unique<InstallerApp>(make_installer_app(uninstall_mode, *ctx, test_environment(reduce_motion)));
   }
-  ui::Context::FrameOutput frame(double time, std::vector<ui::PointerEvent> pointer = {}) {
+  ui::Context::FrameOutput frame(double time, std::vector<ui::PointerEvent> pointer = {},
+                                 PagePainter page = logging_page) {
     ui::Context::FrameInput input;
     input.time = time;
     input.screen_rect = {0, 0, 960, 640};
     input.pointer = std::move(pointer);
     ctx->begin_frame(std::move(input));
-    update_window(*app, *ctx, logging_page);
+    update_window(*app, *ctx, page);
     return ctx->end_frame();
   }
   void SetUp() override { page_log = {}; }
@@ -176,13 +177,28 @@ TEST_F(FrameTest, FolderReplyIsTakenOnceAndNamed) {
   EXPECT_TRUE(app->picker_reply);
 }
 
-// A dialog left open while the user moved on: its folder must not change the
-// folder of a run under way or done. It is dropped, and a new dialog may open
-// (after "Try again").
-TEST_F(FrameTest, FolderReplyOnAnyOtherPageIsDropped) {
+// The dialog has no owner window, so it may outlast the form. On the error page
+// its folder is taken ("Try again" shows the form with it).
+TEST_F(FrameTest, FolderReplyOnTheErrorPageIsTaken) {
+  make(false);
+  auto channel = make_one_shot<FolderReply>();
+  app->picker_reply.emplace(std::move(channel.receiver));
+  const Screen error = Screen::error("Couldn't create X", true);
+  change_screen(*app, error);
+  frame(1.0);
+  channel.sender.send(fs::path("D:\\Games"));
+  frame(1.1);
+  EXPECT_FALSE(app->picker_reply);
+  EXPECT_EQ(app->install_dir, fs::path("D:\\Games\\Velmo"));
+  EXPECT_EQ(app->screen, error);
+}
+
+// During and after a run its folder must not change the folder of that run or of
+// its launcher: it is dropped, and a new dialog may open.
+TEST_F(FrameTest, FolderReplyDuringAndAfterARunIsDropped) {
   const Screen pages[] = {Screen::of(Kind::Installing),    Screen::of(Kind::Installed),
                           Screen::of(Kind::UninstallForm), Screen::of(Kind::Uninstalling),
-                          Screen::of(Kind::Uninstalled),   Screen::error("Couldn't create X", true)};
+                          Screen::of(Kind::Uninstalled)};
   for (const Screen& page : pages) {
     make(false);
     const fs::path before = app->install_dir;
@@ -200,17 +216,61 @@ TEST_F(FrameTest, FolderReplyOnAnyOtherPageIsDropped) {
   }
 }
 
-TEST_F(FrameTest, RepaintEvery33MsOnlyWhileAnimating) {
-  make(false);
-  const auto animated = frame(1.0);
-  ASSERT_TRUE(animated.repaint_after);
-  EXPECT_NEAR(*animated.repaint_after, 0.033, 1e-9);
+// Animated, every frame asks for the next 33 ms later. Still, a frame asks only
+// while the card fades in (its first frame too) and, every quarter second, while
+// a run's page shows; an idle still window asks for nothing.
+TEST_F(FrameTest, RepaintRequestsByPageAndMotion) {
+  using Request = std::optional<double>;
+  struct Case {
+    bool reduce_motion;
+    Screen page;
+    Request fading, faded;
+  };
+  const Case cases[] = {
+      {true, Screen::of(Kind::InstallForm), 0.033, std::nullopt},
+      {true, Screen::of(Kind::Installing), 0.033, 0.25},
+      {true, Screen::of(Kind::Installed), 0.033, std::nullopt},
+      {true, Screen::of(Kind::UninstallForm), 0.033, std::nullopt},
+      {true, Screen::of(Kind::Uninstalling), 0.033, 0.25},
+      {true, Screen::of(Kind::Uninstalled), 0.033, std::nullopt},
+      {true, Screen::error("Couldn't create X", true), 0.033, std::nullopt},
+      {false, Screen::of(Kind::InstallForm), 0.033, 0.033},
+      {false, Screen::of(Kind::Installing), 0.033, 0.033},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::to_string(static_cast<int>(c.page.kind)) + (c.reduce_motion ? " still" : " animated");
+    make(false, c.reduce_motion);
+    change_screen(*app, c.page);
+    EXPECT_EQ(frame(1.0).repaint_after, c.fading) << what;  // the page's first frame
+    EXPECT_EQ(frame(1.2).repaint_after, c.fading) << what;
+    EXPECT_EQ(frame(1.3).repaint_after, c.faded) << what;
+    EXPECT_EQ(frame(60.0).repaint_after, c.faded) << what;
+  }
+}
+
+// Still, a page change asks for the frames that fade the new page in: one made by
+// a run's outcome, and one made by a button while the page is painted.
+TEST_F(FrameTest, StillPageChangeAsksForTheNewPagesFadeIn) {
+  make(false, true);
+  change_screen(*app, Screen::of(Kind::Installing));
+  frame(1.0);
+  ASSERT_EQ(frame(2.0).repaint_after, 0.25);
+  finish_job(app->job, Status{});
+  EXPECT_EQ(frame(2.25).repaint_after, 0.033);  // taken here: Installed, not yet painted
+  EXPECT_EQ(frame(2.3).repaint_after, 0.033);
+  EXPECT_EQ(frame(2.4).repaint_after, 0.033);
+  EXPECT_FALSE(frame(2.6).repaint_after);
+  EXPECT_EQ(app->screen, Screen::of(Kind::Installed));
 
   make(false, true);
   frame(1.0);
-  EXPECT_FALSE(frame(5.0).repaint_after);  // card faded in: nothing else asks
-  change_screen(*app, Screen::of(Kind::Installing));
-  EXPECT_FALSE(frame(9.0).repaint_after);  // not even during a run
+  ASSERT_FALSE(frame(2.0).repaint_after);
+  const PagePainter install_clicked = [](InstallerApp& a, ui::Context&, const ui::Painter&, const ui::Rect&) {
+    change_screen(a, Screen::of(Kind::Installing));
+  };
+  EXPECT_EQ(frame(3.0, {}, install_clicked).repaint_after, 0.033);
+  EXPECT_EQ(app->screen, Screen::of(Kind::Installing));
 }
 
 TEST_F(FrameTest, BackgroundIsTheImageOfTheFrameTime) {

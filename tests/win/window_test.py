@@ -4,13 +4,14 @@
   window_test.py SCENARIO --build BUILD_DIR
 
 Scenarios:
-  still-frame    with VELMO_REDUCE_MOTION set: the window opens centred at 960x640
-                 under its mode's title with the drawn 64x64 icon; the still frame's
-                 surface, outline corner, title bar, card and the close button's
-                 hover fill have the expected colours, and without input nothing is
-                 repainted; the title bar's close button closes it with exit status
-                 0 (install and uninstall mode). Without VELMO_REDUCE_MOTION the
-                 window keeps changing without input.
+  still-frame    with VELMO_REDUCE_MOTION set and the pointer outside: the window
+                 opens centred at 960x640 under its mode's title with the drawn
+                 64x64 icon; within about a second and without input, the still
+                 frame's surface, outline corner, title bar and card have the
+                 expected colours, and then nothing is repainted; the close
+                 button's hover fill has its colour, and the button closes the
+                 window with exit status 0 (install and uninstall mode). Without
+                 VELMO_REDUCE_MOTION the window keeps changing without input.
   start-failure  on a display without GLX: the message box "VELMO" shows the
                  start-failure text (the same in both modes) and the program exits
                  with 0 after OK
@@ -28,7 +29,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
-from winharness import Failure, WineSession, check, pixel, region_rgb, run_to_end, wait_for  # noqa: E402
+from winharness import (Failure, WineSession, check, pixel, region_rgb, repeat_until,  # noqa: E402
+                        run_to_end, wait_for)
 
 ORIGIN = (160, 192)  # the centred 960x640 window's top-left corner on the screen
 TOLERANCE = 4
@@ -47,6 +49,11 @@ STILL_FRAME = [
     ("card over its shadow", 740, 300, (24, 9, 15)),
 ]
 CLOSE_HOVER = ("close button hovered", 920, 8, (201, 137, 79))
+PARKED = (40, 40)  # a screen point outside the window, for the pointer
+CARD_SECONDS = 1.5  # from the window's appearing until its card has faded in
+# Wine takes about 2 s to end the program after a click on a closing button: the
+# click is made again only when it has had well over that.
+CLOSE_SECONDS = 8.0
 MIN_AT_REST = ("minimise button at rest", 878, 8, (26, 8, 16))
 
 FAILURE_TEXT = ("The installer couldn't start: ", "\\n\\nIf this is a virtual machine, turn on 3D "
@@ -82,11 +89,29 @@ class Env(WineSession):
         return super().screenshot(os.path.join(self.screens, name + ".png"))
 
 
-def check_colours(path, samples):
+def wrong_colours(path, samples):
+    """What of SAMPLES the screenshot PATH does not show: one line each."""
+    wrong = []
     for what, x, y, expected in samples:
         actual = pixel(path, ORIGIN[0] + x, ORIGIN[1] + y)
-        close = all(abs(a - e) <= TOLERANCE for a, e in zip(actual, expected))
-        check(close, f"{what} at ({x}, {y}) is {actual}, expected {expected} ± {TOLERANCE}")
+        if any(abs(a - e) > TOLERANCE for a, e in zip(actual, expected)):
+            wrong.append(f"{what} at ({x}, {y}) is {actual}, expected {expected} ± {TOLERANCE}")
+    return wrong
+
+
+def wait_colours(env, name, samples, deadline):
+    """Screenshots NAME until one shows every one of SAMPLES, before the time.monotonic()
+    DEADLINE: its path. Past it, the last one's differences fail the check."""
+    while True:
+        shot = env.screenshot(name)
+        wrong = wrong_colours(shot, samples)
+        if not wrong:
+            for what, x, y, expected in samples:
+                check(True, f"{what} at ({x}, {y}) is {expected} ± {TOLERANCE}")
+            return shot
+        if time.monotonic() >= deadline:
+            raise Failure("; ".join(wrong))
+        time.sleep(0.05)
 
 
 def icon_pixels(env, window):
@@ -119,6 +144,15 @@ def same_region(a, b, box):
 WINDOW_BOX = (ORIGIN[0], ORIGIN[1], 960, 640)
 
 
+def at_rest(env, name):
+    """Two screenshots NAME taken 0.1 s apart: the second one's path when the window
+    looks the same in both, else None."""
+    first = env.screenshot(name + "-before")
+    time.sleep(0.1)
+    second = env.screenshot(name)
+    return second if same_region(first, second, WINDOW_BOX) else None
+
+
 def wait_exit(proc, seconds, what):
     try:
         status = proc.wait(timeout=seconds)
@@ -134,43 +168,36 @@ def still_frame(env):
     env.start(glx=True)
     for args, title, tag in (([], "VELMO Installer", "install"), (["--uninstall"], "VELMO Uninstall", "uninstall")):
         print(f"{tag} mode", flush=True)
+        # No input at all: the pointer waits outside the window.
+        env.move_pointer(*PARKED)
         proc = env.start_installer(args, os.path.join(env.screens, f"still-{tag}.log"), VELMO_REDUCE_MOTION="1")
         window = wait_for(lambda: env.find_window(title), 60, f"the window {title!r}")
+        # The card fades in by itself, within about a second.
+        shot = wait_colours(env, f"still-{tag}", STILL_FRAME + [MIN_AT_REST], time.monotonic() + CARD_SECONDS)
         check(env.geometry(window) == (ORIGIN[0], ORIGIN[1], 960, 640),
               f"window {title!r} is 960x640 at +{ORIGIN[0]}+{ORIGIN[1]}: {env.geometry(window)}")
         check_icon(env, window)
-        # Without animation frames come only with input: move the pointer over the
-        # surface for longer than the card's fade.
-        for i in range(8):
-            env.xdotool("mousemove", str(ORIGIN[0] + 60 + 4 * i), str(ORIGIN[1] + 560))
-            time.sleep(0.12)
-        time.sleep(0.3)
-        env.xdotool("mousemove", str(ORIGIN[0] + 64), str(ORIGIN[1] + 566))
-        time.sleep(0.5)
-        shot = env.screenshot(f"still-{tag}")
-        samples = STILL_FRAME if tag == "install" else [s for s in STILL_FRAME if not s[0].startswith("card")]
-        check_colours(shot, samples + [MIN_AT_REST])
+        shot = wait_for(lambda: at_rest(env, f"still-{tag}"), 10, "the card to come to rest")
         time.sleep(1.0)
         check(same_region(shot, env.screenshot(f"still-{tag}-later"), WINDOW_BOX),
               "without input the still frame stays as it is")
 
-        env.xdotool("mousemove", str(ORIGIN[0] + CLOSE_HOVER[1]), str(ORIGIN[1] + CLOSE_HOVER[2]))
-        time.sleep(0.6)
-        check_colours(env.screenshot(f"still-{tag}-close-hover"), [CLOSE_HOVER])
-        env.xdotool("click", "1")
+        close = (ORIGIN[0] + CLOSE_HOVER[1], ORIGIN[1] + CLOSE_HOVER[2])
+        env.move_pointer(*close)
+        wait_colours(env, f"still-{tag}-close-hover", [CLOSE_HOVER], time.monotonic() + 10)
+        env.click_until(*close, lambda: proc.poll() is not None, f"the {tag} window to close",
+                        every=CLOSE_SECONDS)
         wait_exit(proc, 20, f"closed by the title bar's close button ({tag} mode)")
 
     print("animated", flush=True)
     proc = env.start_installer([], os.path.join(env.screens, "animated.log"))
-    window = wait_for(lambda: env.find_window("VELMO Installer"), 60, "the animated window")
-    time.sleep(1.0)
+    wait_for(lambda: env.find_window("VELMO Installer"), 60, "the animated window")
     first = env.screenshot("animated-1")
-    time.sleep(1.0)
-    check(not same_region(first, env.screenshot("animated-2"), WINDOW_BOX),
-          "with animation on the window changes without input")
-    env.xdotool("mousemove", str(ORIGIN[0] + CLOSE_HOVER[1]), str(ORIGIN[1] + CLOSE_HOVER[2]))
-    time.sleep(0.3)
-    env.xdotool("click", "1")
+    wait_for(lambda: not same_region(first, env.screenshot("animated-2"), WINDOW_BOX), 10,
+             "the animated window to change")
+    check(True, "with animation on the window changes without input")
+    env.click_until(ORIGIN[0] + CLOSE_HOVER[1], ORIGIN[1] + CLOSE_HOVER[2], lambda: proc.poll() is not None,
+                    "the animated window to close", every=CLOSE_SECONDS)
     wait_exit(proc, 20, "animated window closed")
 
 
@@ -190,10 +217,10 @@ def start_failure(env):
               f"the box says: {shown}")
         check(proc.poll() is None, "the box stays until it is answered")
         x, y, w, h = env.geometry(box)
-        env.xdotool("mousemove", str(x + 20), str(y + 20))
-        env.xdotool("click", "1")
-        time.sleep(0.3)
-        env.xdotool("key", "Return")
+        env.move_pointer(x + 20, y + 20)
+        env.xdotool("click", "1")  # gives the box the keyboard; Return is made again until it has it
+        repeat_until(lambda: env.xdotool("key", "Return"), lambda: proc.poll() is not None,
+                     f"the box to close on Return ({tag} mode)", every=CLOSE_SECONDS)
         wait_exit(proc, 20, f"after OK ({tag} mode)")
 
 
