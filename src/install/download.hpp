@@ -46,8 +46,10 @@ Result<HttpResponse> http_get(std::string_view url);
 Result<std::string> read_body_text(HttpResponse& response);
 
 // Streams the body of `url` into `dest` (created or replaced; its folder must
-// exist), reporting progress from `lo` to `hi` with `label` after every block.
-// Gives the number of bytes written. A failed download leaves the partial file.
+// exist) in 256 KiB blocks, reporting progress from `lo` to `hi` with `label`
+// after every read that gave data, so the progress may run up to one block ahead
+// of the file. Gives the number of bytes written. A failed download leaves the
+// partial file.
 Result<std::uint64_t> download_to_file(std::string_view url, const std::filesystem::path& dest,
                                        const JobHandle& job, float lo, float hi,
                                        std::string_view label);

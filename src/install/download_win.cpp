@@ -54,32 +54,28 @@ Result<std::uint64_t> download_to_file_within(std::string_view url, const std::f
 
   // Zero-filled once for the whole call.
   auto buffer = std::make_unique<char[]>(DOWNLOAD_BUFFER_SIZE);
-  std::uint64_t written = 0;
+  // The client hands the body over in pieces far smaller than the buffer. They
+  // gather into whole blocks for the file, but each moves the progress as soon
+  // as it arrives, so that the bar keeps moving on a slow link. What the buffer
+  // holds is written before the end or a failed read is acted on.
+  std::uint64_t received = 0;
+  std::size_t filled = 0;
   for (;;) {
-    // One block: the client hands the body over in pieces far smaller than the
-    // buffer, so fill it (or reach the end) before the block goes to the file.
-    // Bytes that arrived before a failed read are still written and reported.
-    std::size_t filled = 0;
-    std::optional<std::string> read_error;
-    while (filled < DOWNLOAD_BUFFER_SIZE) {
-      auto got = response->read(std::span<char>(buffer.get() + filled, DOWNLOAD_BUFFER_SIZE - filled));
-      if (!got) {
-        read_error = std::move(got.error());
-        break;
-      }
-      if (*got == 0) break;
+    auto got = response->read(std::span<char>(buffer.get() + filled, DOWNLOAD_BUFFER_SIZE - filled));
+    if (got && *got > 0) {
       filled += *got;
+      received += *got;
+      set_step(job, download_progress(received, total, lo, hi), label);
+      if (filled < DOWNLOAD_BUFFER_SIZE) continue;
     }
     if (filled > 0) {
       if (auto wrote = write_to_handle(file.get(), {buffer.get(), filled}); !wrote)
         return fail("Disk write failed: " + wrote.error());
-      written += filled;
-      set_step(job, download_progress(written, total, lo, hi), label);
+      filled = 0;
     }
-    if (read_error) return fail("Download was interrupted: " + *read_error + ". Try again.");
-    if (filled < DOWNLOAD_BUFFER_SIZE) break;
+    if (!got) return fail("Download was interrupted: " + got.error() + ". Try again.");
+    if (*got == 0) return received;
   }
-  return written;
 }
 
 Result<std::uint64_t> download_to_file(std::string_view url, const std::filesystem::path& dest,

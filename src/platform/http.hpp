@@ -37,9 +37,10 @@ class HttpResponse {
   std::uint16_t status() const;
   // The first header of that name (ASCII case ignored), its value trimmed.
   std::optional<std::string> header(std::string_view name) const;
-  // Reads decoded body bytes into `buffer`; 0 means the body is complete. Fails
-  // with the client's text on a lost connection, a body shorter than announced,
-  // bad gzip data or the time limit.
+  // Reads decoded body bytes into `buffer`: waits for the first ones, then gives
+  // what has arrived without waiting to fill it; 0 means the body is complete.
+  // Fails with the client's text on a lost connection, a body shorter than
+  // announced, bad gzip data or the time limit.
   Result<std::size_t> read(std::span<char> buffer);
 
  private:

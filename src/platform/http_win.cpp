@@ -211,6 +211,17 @@ bool is_redirect(std::uint16_t status) {
 
 constexpr auto READ_LIMIT_REFRESH = std::chrono::milliseconds(100);
 
+namespace {
+
+// A read's size: what has arrived, at most `capacity`; all of it when the
+// client has nothing more (the end of the body).
+DWORD read_size(std::size_t capacity, DWORD available) {
+  const std::size_t most = std::min<std::size_t>(capacity, 1u << 30);
+  return static_cast<DWORD>(available > 0 ? std::min<std::size_t>(most, available) : most);
+}
+
+}  // namespace
+
 struct HttpResponse::State {
   Hop hop;
   Clock::time_point deadline;
@@ -238,9 +249,13 @@ struct HttpResponse::State {
       if (!limit_phases(hop.request.get(), deadline)) return fail(time_out_text());
       limits_set_at = now;
     }
+    // Only what has arrived is asked for: a read of more waits until the buffer
+    // is full (Wine's client does), which stalls the caller's progress on a
+    // slow link. Asked for more at the end of the body, the read gives 0.
+    DWORD available = 0;
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
-    if (!WinHttpReadData(hop.request.get(), buffer, want, &got)) {
+    if (!WinHttpQueryDataAvailable(hop.request.get(), &available) ||
+        !WinHttpReadData(hop.request.get(), buffer, read_size(capacity, available), &got)) {
       const DWORD error = GetLastError();
       if (error == WSAETIMEDOUT || Clock::now() >= deadline) return fail(time_out_text());
       return fail(winhttp_error_text(error));

@@ -31,6 +31,8 @@ Paths (the pattern body of N bytes has byte i = i % 251):
   /eof/N                          pattern(N), no Content-Length, ends by closing
   /short/ANNOUNCED/SENT           Content-Length ANNOUNCED, SENT bytes, then close
   /stall/ANNOUNCED/SENT/SECONDS   Content-Length ANNOUNCED, SENT bytes, a pause, then close
+  /trickle/N/PIECE/MS             pattern(N) with its Content-Length, sent PIECE bytes at a time
+                                  with a pause of MS milliseconds after each piece but the last
   /length/VALUE/N                 Content-Length VALUE (percent-decoded), N bytes, then close
   /headers                        the request's header lines as the body
   /proxy-count                    how many CONNECT tunnels the proxy has opened
@@ -247,6 +249,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         write_pattern(self.wfile, int(sent))
         self.wfile.flush()
         time.sleep(float(seconds))
+
+    def get_trickle(self, n, piece, ms):
+        data, piece = pattern(int(n)), int(piece)
+        if piece <= 0:
+            raise ValueError(piece)
+        # Each piece leaves at once, not held back to join the next one.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.send_head(200, [("Content-Length", str(len(data)))])
+        for i in range(0, len(data), piece):
+            if i > 0:
+                time.sleep(int(ms) / 1000)
+            self.wfile.write(data[i:i + piece])
+            self.wfile.flush()
 
     def get_length(self, value, n):
         self.closing()

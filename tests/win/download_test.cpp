@@ -7,10 +7,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "platform/text_win.hpp"
 #include "win/support/test_server.hpp"
@@ -316,6 +319,48 @@ TEST_F(Download, ProgressFollowsTheAnnouncedLength) {
   EXPECT_EQ(progress().progress, LO + 0.25f * (HI - LO));
   EXPECT_EQ(progress().step, LABEL);
   EXPECT_EQ(read_file(dest), pattern_bytes(100));
+}
+
+// A slow link: the body comes in small pieces with pauses, all within one block.
+// Watched from another thread as the window watches the Job, the progress moves
+// piece by piece, rising within lo..hi, instead of once when the body is over.
+TEST_F(Download, TrickledBodyMovesTheProgressWithinOneBlock) {
+  constexpr std::size_t SIZE = 98304;  // 24 pieces of 4 KiB, 40 ms apart
+  static_assert(SIZE < DOWNLOAD_BUFFER_SIZE / 2);
+  const fs::path dest = dir_ / L"trickle.bin";
+  std::atomic<bool> done{false};
+  Result<std::uint64_t> r = fail("not run");
+  std::thread worker([&] {
+    r = download(server_url("/trickle/" + std::to_string(SIZE) + "/4096/40"), dest);
+    done = true;
+  });
+  std::vector<JobProgress> seen{progress()};
+  auto look = [&] {
+    if (JobProgress now = progress(); now.progress != seen.back().progress) seen.push_back(now);
+  };
+  while (!done) {
+    look();
+    Sleep(2);
+  }
+  worker.join();
+  look();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, SIZE);
+  EXPECT_TRUE(read_file(dest) == pattern_bytes(SIZE));
+  EXPECT_EQ(progress().progress, HI);
+
+  // Pieces that a busy machine delays may arrive together, and a report may
+  // fall between two looks: a third of them is plenty against one report.
+  EXPECT_GE(seen.size() - 1, 8u) << "progress reports seen while the body arrived";
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].step, LABEL);
+    EXPECT_GE(seen[i].progress, LO);
+    EXPECT_LE(seen[i].progress, HI);
+    if (i > 1) {
+      EXPECT_GT(seen[i].progress, seen[i - 1].progress);
+    }
+  }
 }
 
 TEST_F(Download, TimeLimitEndsAStalledBody) {

@@ -43,7 +43,7 @@ bool write_served_file(std::string_view name, std::string_view bytes);
 void remove_served_file(std::string_view name);
 
 // The test server's pattern body of `size` bytes (byte i is i % 251), as the
-// special paths /chunked, /eof, /gzip, /short and /stall send it.
+// special paths /chunked, /eof, /gzip, /short, /stall and /trickle send it.
 std::string pattern_bytes(std::size_t size);
 
 // The number of tunnels the test proxy (http://127.0.0.1:PORT+1) has opened.
