@@ -13,20 +13,20 @@
 
 namespace velmo {
 
-// What an entry is to the removal, from its attributes and its reparse tag.
-enum class EntryKind { File, Folder, Link };
-
-// Only a name surrogate (a symbolic link, a junction) is a link. A reparse point
-// whose tag the system didn't give (0, never a real tag) counts as a link too, so
-// that nothing unknown is followed.
-EntryKind entry_kind(unsigned long attributes, unsigned long reparse_tag);
-
 // An entry's attributes, links not followed, and its reparse tag (0 unless the
 // attributes carry FILE_ATTRIBUTE_REPARSE_POINT).
 struct EntryAttributes {
   unsigned long attributes = 0;
   unsigned long reparse_tag = 0;
 };
+
+// What an entry is to the removal, from its attributes and its reparse tag.
+enum class EntryKind { File, Folder, Link };
+
+// Only a name surrogate (a symbolic link, a junction) is a link. A reparse point
+// whose tag the system didn't give (0, never a real tag) counts as a link too, so
+// that nothing unknown is followed.
+EntryKind entry_kind(const EntryAttributes& entry);
 
 struct FolderEntry {
   std::wstring name;

@@ -29,11 +29,11 @@ bool set_attributes(HANDLE entry, DWORD attributes) {
   return SetFileInformationByHandle(entry, FileBasicInfo, &info, sizeof(info)) != FALSE;
 }
 
-// The entry itself, opened to change its attributes: as a reparse point, so that
-// a link's own attributes change and never its target's. The handle shares
-// everything, deletion included.
-unique_file open_for_attributes(const fs::path& path) {
-  return unique_file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+// The entry itself, file or folder, opened as a reparse point: a link's own
+// attributes and tag, never its target's. The handle shares everything, deletion
+// included.
+unique_file open_entry(const fs::path& path, DWORD access) {
+  return unique_file(CreateFileW(path.c_str(), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -43,7 +43,7 @@ unique_file open_for_attributes(const fs::path& path) {
 // Clears the read-only attribute on the entry itself; the handle, kept open, can
 // put it back.
 Result<unique_file> without_read_only(const fs::path& path, DWORD attributes) {
-  unique_file entry = open_for_attributes(path);
+  unique_file entry = open_entry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
   if (!entry || !set_attributes(entry.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
     return fail(last_os_error_text());
   }
@@ -74,12 +74,12 @@ Status remove_single(const fs::path& path, DWORD attributes) {
 
 }  // namespace
 
-EntryKind entry_kind(unsigned long attributes, unsigned long reparse_tag) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag))) {
+EntryKind entry_kind(const EntryAttributes& entry) {
+  if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      (entry.reparse_tag == 0 || IsReparseTagNameSurrogate(entry.reparse_tag))) {
     return EntryKind::Link;
   }
-  return is_folder(attributes) ? EntryKind::Folder : EntryKind::File;
+  return is_folder(entry.attributes) ? EntryKind::Folder : EntryKind::File;
 }
 
 Result<EntryAttributes> entry_attributes(const fs::path& path) {
@@ -89,11 +89,7 @@ Result<EntryAttributes> entry_attributes(const fs::path& path) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // The tag comes with the entry's own handle; without it the tag stays 0,
     // which counts as a link.
-    const unique_file handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                         nullptr));
+    const unique_file handle = open_entry(path, FILE_READ_ATTRIBUTES);
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (handle &&
         GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof(info)) &&
@@ -125,7 +121,7 @@ Status remove_file(const fs::path& path) {
   const Result<EntryAttributes> entry = entry_attributes(path);
   if (!entry) return fail(entry.error());
   // A folder is no file: refused as DeleteFileW refuses it.
-  if (entry_kind(entry->attributes, entry->reparse_tag) == EntryKind::Folder) {
+  if (entry_kind(*entry) == EntryKind::Folder) {
     return fail(os_error_text(ERROR_ACCESS_DENIED));
   }
   return remove_single(path, entry->attributes);
@@ -142,7 +138,7 @@ Status clear_read_only(const fs::path& path) {
 }
 
 Status remove_tree(const fs::path& path, const EntryAttributes& entry) {
-  if (entry_kind(entry.attributes, entry.reparse_tag) != EntryKind::Folder) {
+  if (entry_kind(entry) != EntryKind::Folder) {
     return remove_single(path, entry.attributes);
   }
 
@@ -168,10 +164,9 @@ Status remove_tree(const fs::path& path, const EntryAttributes& entry) {
     const fs::path folder = top.folder;  // `top` dies with the pushes below
     for (const FolderEntry& child : list_folder(folder)) {
       fs::path child_path = folder / child.name;
-      const EntryAttributes& found = child.attributes;
-      if (entry_kind(found.attributes, found.reparse_tag) == EntryKind::Folder) {
-        stack.push_back({std::move(child_path), found.attributes, false});
-      } else if (auto removed = remove_single(child_path, found.attributes); !removed) {
+      if (entry_kind(child.attributes) == EntryKind::Folder) {
+        stack.push_back({std::move(child_path), child.attributes.attributes, false});
+      } else if (auto removed = remove_single(child_path, child.attributes.attributes); !removed) {
         return removed;
       }
     }

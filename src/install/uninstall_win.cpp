@@ -44,7 +44,7 @@ Status remove_launcher_data(const KnownFolderLookup& lookup) {
   if (auto roaming = lookup(KnownFolder::RoamingAppData)) {
     const fs::path data = *roaming / to_wide(LAUNCHER_DATA_FOLDER);
     const Result<EntryAttributes> found = entry_attributes(data);
-    if (found && entry_kind(found->attributes, found->reparse_tag) == EntryKind::Folder &&
+    if (found && entry_kind(*found) == EntryKind::Folder &&
         has_launcher_folder_name(data)) {
       for (const FolderEntry& entry : list_folder(data)) {
         if (equals_ordinal_ignore_case(as_u16(entry.name), u"minecraft")) continue;

@@ -78,7 +78,7 @@ TEST(EntryKindTest, OnlyNameSurrogatesAreLinks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(entry_kind(c.attributes, c.tag), c.kind);
+    EXPECT_EQ(entry_kind({c.attributes, c.tag}), c.kind);
   }
 }
 
